@@ -11,6 +11,17 @@ namespace {
 // The most bytes copied from the journal in one piece.
 constexpr qint64 kCopyBytes = 8 * 1024 * 1024;
 
+// A data file with further names is grown to the new length before its journal
+// counts, so a full disk stops the replacement before it begins.
+bool GrowToSizeOf(const QString &complete, const QString &target)
+{
+    const qint64 newSize = QFileInfo(complete).size();
+    QFile file(target);
+    if (!ArchiveIO::Open(file, QIODevice::ReadWrite | QIODevice::Unbuffered))
+        return false;
+    return file.size() >= newSize || (ArchiveIO::Resize(file, newSize) && ArchiveIO::Sync(file));
+}
+
 } // namespace
 
 namespace FileReplacement {
@@ -22,25 +33,48 @@ QString JournalPath(const QString &target)
 
 bool Commit(const QString &complete, const QString &target, bool mayGrowFirst)
 {
-    if (FileIdentity::LinkCount(target) <= 1) {
-        if (!ArchiveIO::ReplaceFile(complete, target))
-            return false;
-        ArchiveIO::SyncFolderOf(target);
-        return true;
-    }
-    if (mayGrowFirst) {
-        const qint64 newSize = QFileInfo(complete).size();
-        QFile file(target);
-        if (!ArchiveIO::Open(file, QIODevice::ReadWrite | QIODevice::Unbuffered))
-            return false;
-        if (file.size() < newSize && (!ArchiveIO::Resize(file, newSize) || !ArchiveIO::Sync(file)))
-            return false;
-    }
+    const bool linked = FileIdentity::LinkCount(target) > 1;
+    if (linked && mayGrowFirst && !GrowToSizeOf(complete, target))
+        return false;
     // From this rename on the new version is the one that counts.
-    if (!ArchiveIO::ReplaceFile(complete, JournalPath(target)))
+    if (!ArchiveIO::ReplaceFile(complete, linked ? JournalPath(target) : target))
         return false;
     ArchiveIO::SyncFolderOf(target);
-    return FinishJournal(target);
+    return !linked || FinishJournal(target);
+}
+
+bool CommitPair(const QString &dataComplete, const QString &dataTarget, const QString &dirComplete,
+                const QString &dirTarget, QString *failedTarget)
+{
+    const bool dataLinked = FileIdentity::LinkCount(dataTarget) > 1;
+    const bool dirLinked = FileIdentity::LinkCount(dirTarget) > 1;
+    const auto fail = [failedTarget](const QString &target) {
+        *failedTarget = target;
+        return false;
+    };
+    if (dataLinked && !GrowToSizeOf(dataComplete, dataTarget))
+        return fail(dataTarget);
+    // Held so that the renames only unlink names; the blocks go when these close.
+    QFile heldData(dataTarget);
+    QFile heldDir(dirTarget);
+    heldData.open(QIODevice::ReadOnly);
+    heldDir.open(QIODevice::ReadOnly);
+
+    if (!ArchiveIO::ReplaceFile(dataComplete, dataLinked ? JournalPath(dataTarget) : dataTarget))
+        return fail(dataTarget);
+    const bool dirRenamed =
+        ArchiveIO::ReplaceFile(dirComplete, dirLinked ? JournalPath(dirTarget) : dirTarget);
+
+    ArchiveIO::SyncFolderOf(dataTarget);
+    if (QFileInfo(dataTarget).absolutePath() != QFileInfo(dirTarget).absolutePath())
+        ArchiveIO::SyncFolderOf(dirTarget);
+    if (dataLinked && !FinishJournal(dataTarget))
+        return fail(dataTarget);
+    if (!dirRenamed || (dirLinked && !FinishJournal(dirTarget)))
+        return fail(dirTarget);
+    ArchiveIO::Release(heldData);
+    ArchiveIO::Release(heldDir);
+    return true;
 }
 
 bool FinishJournal(const QString &target)
