@@ -8,6 +8,8 @@ Into app/Resources/, compiled into the program:
 Into packaging/icons/hicolor/NxN/apps/, installed for desktops' menus:
     ostrevale.png  the same program icon at 16, 32, 48, 64 and 128 pixels
                    (the 256 one is installed from app/Resources/)
+Into packaging/windows/, compiled into both Windows programs and the installer:
+    ostrevale.ico  the six program icons above, stored as PNG images
 
 Every pixel is the average of 4x4 samples, so edges are smooth. Run it again
 after changing a picture and commit the PNGs.
@@ -49,6 +51,20 @@ def write_png(path, width, height, pixels):
     png += chunk(b"IEND", b"")
     with open(path, "wb") as f:
         f.write(png)
+
+
+def write_ico(path, pngs):
+    """pngs: (size, PNG file bytes) pairs, smallest first. Windows reads PNG images in an
+    ICO at every size; the directory entry still gives 32 bits per pixel."""
+    header = struct.pack("<HHH", 0, 1, len(pngs))  # reserved, type 1 = icon, count
+    offset = len(header) + 16 * len(pngs)
+    entries = b""
+    for size, data in pngs:
+        side = size if size < 256 else 0  # 0 stands for 256
+        entries += struct.pack("<BBBBHHII", side, side, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    with open(path, "wb") as f:
+        f.write(header + entries + b"".join(data for _, data in pngs))
 
 
 def over(dst, src):
@@ -184,7 +200,22 @@ def main():
         folder = os.path.join(root, "packaging", "icons", "hicolor", f"{size}x{size}", "apps")
         os.makedirs(folder, exist_ok=True)
         write_png(os.path.join(folder, "ostrevale.png"), size, size, main_icon(size))
+    write_windows_icon(root)
     return 0
+
+
+def write_windows_icon(root):
+    """The ICO holds the PNG files written above, byte for byte."""
+    paths = [(size, os.path.join(root, "packaging", "icons", "hicolor", f"{size}x{size}", "apps", "ostrevale.png"))
+             for size in HICOLOR_SIZES]
+    paths.append((256, os.path.join(root, "app", "Resources", "ostrevale.png")))
+    pngs = []
+    for size, path in paths:
+        with open(path, "rb") as f:
+            pngs.append((size, f.read()))
+    folder = os.path.join(root, "packaging", "windows")
+    os.makedirs(folder, exist_ok=True)
+    write_ico(os.path.join(folder, "ostrevale.ico"), pngs)
 
 
 if __name__ == "__main__":
