@@ -1,15 +1,16 @@
 #include "cli/Console.h"
 
+#include "cli/ConsoleStream.h"
+
 #include <cstdio>
 
 namespace Console {
 
 namespace {
 
-void Write(FILE *stream, const QByteArray &bytes)
+void Write(std::FILE *stream, const QByteArray &bytes)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    ConsoleStream::Write(stream, bytes.constData(), size_t(bytes.size()));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "cli/OutputWriter.h"
 
+#include "cli/ConsoleStream.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -43,8 +45,6 @@ void OutputWriter::Number(qint64 value)
 
 void OutputWriter::Flush()
 {
-    if (used > 0)
-        std::fwrite(block, 1, used, stream);
+    ConsoleStream::Write(stream, block, used);
     used = 0;
-    std::fflush(stream);
 }

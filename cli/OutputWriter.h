@@ -6,9 +6,9 @@
 #include <cstdio>
 
 // One buffered writer for a command's standard output: bytes are gathered in a
-// block of 64 KiB and written with one fwrite per block, so a listing of
+// block of 64 KiB and written with one write per block, so a listing of
 // 100,000 entries makes a few dozen writes and never builds the whole text in
-// memory first. Text is written as UTF-8, as Console writes it.
+// memory first. Text is written as UTF-8, through ConsoleStream as Console writes it.
 class OutputWriter
 {
 public:

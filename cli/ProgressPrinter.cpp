@@ -1,11 +1,8 @@
 #include "cli/ProgressPrinter.h"
 
-#include <QByteArray>
+#include "cli/ConsoleStream.h"
 
-#ifdef Q_OS_UNIX
-#include <sys/ioctl.h>
-#include <unistd.h>
-#endif
+#include <QByteArray>
 
 namespace {
 
@@ -58,25 +55,13 @@ ProgressPrinter::ProgressPrinter(FILE *out, bool enabled, int columns)
 
 bool ProgressPrinter::WantedOn(FILE *stream, bool quiet)
 {
-#ifdef Q_OS_UNIX
-    return !quiet && ::isatty(::fileno(stream)) == 1;
-#else
-    Q_UNUSED(stream);
-    Q_UNUSED(quiet);
-    return false;
-#endif
+    return !quiet && ConsoleStream::IsTerminal(stream);
 }
 
 int ProgressPrinter::TerminalColumns(FILE *stream)
 {
-#ifdef Q_OS_UNIX
-    winsize size{};
-    if (::ioctl(::fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        return size.ws_col;
-#else
-    Q_UNUSED(stream);
-#endif
-    return 80;
+    const int columns = ConsoleStream::Columns(stream);
+    return columns > 0 ? columns : 80;
 }
 
 QString ProgressPrinter::Render(int count, int total, const QString &label, int columns)
@@ -116,10 +101,8 @@ void ProgressPrinter::Step()
 
 void ProgressPrinter::Interrupt()
 {
-    if (enabled && lineOpen) {
-        std::fputs("\n", out);
-        std::fflush(out);
-    }
+    if (enabled && lineOpen)
+        ConsoleStream::Write(out, "\n", 1);
     lineOpen = false;
     sinceDraw.invalidate();
 }
@@ -140,8 +123,7 @@ void ProgressPrinter::Draw(bool force)
         return;
     // Back to the start of the line, then clear it.
     const QByteArray text = "\r\033[K" + Render(count, total, label, columns).toUtf8();
-    std::fwrite(text.constData(), 1, size_t(text.size()), out);
-    std::fflush(out);
+    ConsoleStream::Write(out, text.constData(), size_t(text.size()));
     lineOpen = true;
     sinceDraw.start();
 }
