@@ -6,6 +6,7 @@
 #include "archive/io/ArchiveIO.h"
 #include "archive/io/ArchiveLock.h"
 #include "archive/io/FileIdentity.h"
+#include "archive/io/SystemFiles.h"
 
 #include <QFileInfo>
 
@@ -67,6 +68,11 @@ bool IMGClass::ConvertTo(const QString &path, int newVersion, bool replaceExisti
             offsets)) {
         ReportPackingFailure(writer);
         return false;
+    }
+    // Where an open file cannot be replaced, the probe's handles go first (as in Rebuild).
+    if (!SystemFiles::kReplacesOpenFiles) {
+        probe.Release();
+        existing.close();
     }
     if (writer.Commit())
         return true;

@@ -1,6 +1,7 @@
 #include "archive/IMGClass.h"
 
 #include "archive/PackedWriter.h"
+#include "archive/io/SystemFiles.h"
 
 #include <utility>
 
@@ -32,9 +33,14 @@ void IMGClass::Rebuild()
     const bool renaming = writer.RenamesDataFile();
     if (renaming)
         writer.LockNewDataFile(newLock);
-    // Closed first: some systems refuse to replace a file that is open.
+    // Closed first: some systems refuse to replace a file that is open. Windows
+    // refuses while any handle is open, the lock's too: there the old lock goes
+    // before the renames, and a second writer that gets in between holds the old
+    // file open, so the rename fails and the archive stays as it was.
     imgFile.close();
     dirFile.close();
+    if (renaming && !SystemFiles::kReplacesOpenFiles)
+        lock.Release();
     const bool committed = writer.Commit();
     if (!committed)
         ReportWriteFailure(writer.FailedPath() == imgTarget ? imgPath : dirPath);

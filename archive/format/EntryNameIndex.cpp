@@ -16,19 +16,19 @@ constexpr size_t kLargePage = 2 * 1024 * 1024;
 
 void *EntryNameIndex::AllocateLarge(size_t bytes)
 {
-    if (bytes < kLargePage) {
-        void *memory = std::malloc(bytes);
-        if (!memory)
-            throw std::bad_alloc();
-        return memory;
-    }
+    void *memory = nullptr;
+#ifdef MADV_HUGEPAGE
+    // Aligned to large pages only where the system takes the hint.
     const size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
-    void *memory = std::aligned_alloc(kLargePage, rounded);
+    if (bytes >= kLargePage) {
+        memory = std::aligned_alloc(kLargePage, rounded);
+        if (memory)
+            ::madvise(memory, rounded, MADV_HUGEPAGE); // only a hint
+    } else
+#endif
+        memory = std::malloc(bytes);
     if (!memory)
         throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    ::madvise(memory, rounded, MADV_HUGEPAGE); // only a hint
-#endif
     return memory;
 }
 

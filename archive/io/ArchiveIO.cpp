@@ -1,6 +1,6 @@
 #include "archive/io/ArchiveIO.h"
 
-#include "archive/io/FileIdentity.h"
+#include "archive/io/SystemFiles.h"
 
 #include <QFileInfo>
 
@@ -9,12 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#ifdef Q_OS_WIN
-#include <io.h>
-#include <windows.h>
-#else
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -68,29 +64,7 @@ bool Open(QFile &file, QIODevice::OpenMode mode)
 bool CreateReplacement(QFile &file, const QString &path, const QString &original)
 {
     FAULT_BEFORE(Open);
-#ifdef Q_OS_UNIX
-    const QByteArray name = QFile::encodeName(path);
-    struct stat old;
-    const bool hasOriginal = ::stat(QFile::encodeName(original).constData(), &old) == 0;
-    // What a stopped run left under this name is litter (or a link someone put there).
-    ::unlink(name.constData());
-    // Owner-only at most until the original's owner and mode are on it.
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                          hasOriginal ? mode_t(old.st_mode & 0600) : mode_t(0666));
-    if (fd < 0)
-        return false;
-    if ((hasOriginal && !FileIdentity::CopyTo(original, fd)) ||
-        !file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        ::unlink(name.constData());
-        return false;
-    }
-    return true;
-#else
-    Q_UNUSED(original);
-    file.setFileName(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
-#endif
+    return SystemFiles::CreateReplacement(file, path, original);
 }
 
 bool Seek(QFile &file, qint64 position)
@@ -138,13 +112,7 @@ bool Resize(QFile &file, qint64 size)
 bool Sync(QFile &file)
 {
     FAULT_NOTE(QStringLiteral("sync ") + file.fileName());
-    if (!file.flush())
-        return false;
-#ifdef Q_OS_WIN
-    return ::_commit(file.handle()) == 0;
-#else
-    return ::fsync(file.handle()) == 0;
-#endif
+    return file.flush() && SystemFiles::Flush(file);
 }
 
 bool ReadInto(QFile &file, qint64 position, qint64 size, QByteArray &buffer)
@@ -293,18 +261,11 @@ QByteArray ReadAt(QFile &file, qint64 position, qint64 size, bool *ok)
     return done ? data : QByteArray();
 }
 
-bool ReplaceFile(const QString &from, const QString &to)
+bool RenameOver(const QString &from, const QString &to)
 {
     FAULT_BEFORE(Rename);
     FAULT_NOTE(QStringLiteral("rename %1 -> %2").arg(from, to));
-#ifdef Q_OS_WIN
-    const bool done = ::MoveFileExW(reinterpret_cast<const wchar_t *>(from.utf16()),
-                                    reinterpret_cast<const wchar_t *>(to.utf16()),
-                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-#else
-    const bool done = ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-#endif
-    if (!done)
+    if (!SystemFiles::Rename(from, to))
         return false;
     FAULT_AFTER();
     return true;
@@ -328,19 +289,9 @@ void Release(QFile &file)
 
 bool SyncFolderOf(const QString &path)
 {
-    FAULT_NOTE(QStringLiteral("sync folder ") + QFileInfo(path).absolutePath());
-#ifdef Q_OS_WIN
-    Q_UNUSED(path);
-    return true; // renames are made with MOVEFILE_WRITE_THROUGH
-#else
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-#endif
+    const QString folder = QFileInfo(path).absolutePath();
+    FAULT_NOTE(QStringLiteral("sync folder ") + folder);
+    return SystemFiles::SyncFolder(folder);
 }
 
 } // namespace ArchiveIO

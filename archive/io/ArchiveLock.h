@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QtGlobal>
+
 class QFile;
 
-// An advisory lock on an archive's data file, held for as long as the archive is
-// open for changes, so that a second writer (another process, or another archive
-// object in this one) is refused instead of losing the first one's work. The lock
-// belongs to the open file itself (flock), so the kernel drops it when the
+// A lock on an archive's data file, held for as long as the archive is open for
+// changes, so that a second writer (another process, or another archive object in
+// this one) is refused instead of losing the first one's work. It belongs to the
+// open file itself, on a handle of its own, so the system drops it when the
 // process ends, however it ends; closing the QFile it was taken on does not.
+// POSIX: flock on the whole file, advisory (ArchiveLockPosix.cpp). Windows:
+// LockFileEx on one byte far beyond any data, since Windows locks forbid others
+// to read what they cover; readers and the game go on reading (ArchiveLockWindows.cpp).
 class ArchiveLock
 {
 public:
@@ -27,5 +32,6 @@ public:
     bool IsOn(const QFile &file) const;
 
 private:
-    int descriptor = -1; // a duplicate of the locked file's descriptor
+    // A duplicate of the locked file's descriptor (POSIX) or handle (Windows); -1: none.
+    qintptr held = -1;
 };

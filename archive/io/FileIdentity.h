@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
+
+class QFile;
 
 // What a file is apart from its bytes: the target its links lead to, the other
 // names it has, and its owner, mode and extended attributes, which a file put
@@ -12,17 +15,32 @@ namespace FileIdentity {
 // absolute path itself where nothing can be resolved.
 QString ResolvedPath(const QString &path);
 
+// What tells one file from every other while it exists: the device and inode
+// number on POSIX systems, the volume serial number and file index on Windows.
+struct Id
+{
+    quint64 volume = 0;
+    quint64 file = 0;
+    bool operator==(const Id &other) const { return volume == other.volume && file == other.file; }
+};
+
+// The identity of the file at `path` (links followed), or of an open file.
+bool IdOf(const QString &path, Id *id);
+bool IdOf(const QFile &file, Id *id);
+
 // Whether both paths name one existing file (through links or hard links).
 bool SameFile(const QString &a, const QString &b);
 
 // How many names (hard links) the file has; 0 when it cannot be told.
 int LinkCount(const QString &path);
 
+#ifdef Q_OS_UNIX
 // Gives the open file `descriptor` the owner, group, extended attributes (POSIX
 // ACLs included) and mode of the file at `original`. A lost owner or group is
 // no failure (only a privileged process may give a file away); a lost mode or
 // ACL is, since the file could then be read by someone the old one kept out.
 // Other extended attributes the system refuses to set are left behind.
 bool CopyTo(const QString &original, int descriptor);
+#endif
 
 } // namespace FileIdentity

@@ -2,6 +2,7 @@
 
 #include "archive/io/ArchiveIO.h"
 #include "archive/io/FileIdentity.h"
+#include "archive/io/SystemFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -37,7 +38,7 @@ bool Commit(const QString &complete, const QString &target, bool mayGrowFirst)
     if (linked && mayGrowFirst && !GrowToSizeOf(complete, target))
         return false;
     // From this rename on the new version is the one that counts.
-    if (!ArchiveIO::ReplaceFile(complete, linked ? JournalPath(target) : target))
+    if (!ArchiveIO::RenameOver(complete, linked ? JournalPath(target) : target))
         return false;
     ArchiveIO::SyncFolderOf(target);
     return !linked || FinishJournal(target);
@@ -55,15 +56,18 @@ bool CommitPair(const QString &dataComplete, const QString &dataTarget, const QS
     if (dataLinked && !GrowToSizeOf(dataComplete, dataTarget))
         return fail(dataTarget);
     // Held so that the renames only unlink names; the blocks go when these close.
+    // Where an open file cannot be replaced, nothing is held.
     QFile heldData(dataTarget);
     QFile heldDir(dirTarget);
-    heldData.open(QIODevice::ReadOnly);
-    heldDir.open(QIODevice::ReadOnly);
+    if (SystemFiles::kReplacesOpenFiles) {
+        heldData.open(QIODevice::ReadOnly);
+        heldDir.open(QIODevice::ReadOnly);
+    }
 
-    if (!ArchiveIO::ReplaceFile(dataComplete, dataLinked ? JournalPath(dataTarget) : dataTarget))
+    if (!ArchiveIO::RenameOver(dataComplete, dataLinked ? JournalPath(dataTarget) : dataTarget))
         return fail(dataTarget);
     const bool dirRenamed =
-        ArchiveIO::ReplaceFile(dirComplete, dirLinked ? JournalPath(dirTarget) : dirTarget);
+        ArchiveIO::RenameOver(dirComplete, dirLinked ? JournalPath(dirTarget) : dirTarget);
 
     ArchiveIO::SyncFolderOf(dataTarget);
     if (QFileInfo(dataTarget).absolutePath() != QFileInfo(dirTarget).absolutePath())

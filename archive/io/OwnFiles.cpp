@@ -2,18 +2,20 @@
 
 #include <QFile>
 
+#include <algorithm>
+
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 OwnFiles::OwnFiles(const QFile &img, const QFile *dir)
 {
     for (const QFile *own : {&img, dir}) {
-        struct stat st = {};
-        if (own && (own->isOpen() ? ::fstat(own->handle(), &st) == 0
-                                  : !own->fileName().isEmpty() &&
-                                        ::stat(QFile::encodeName(own->fileName()).constData(), &st) == 0))
-            ids.push_back({st.st_dev, st.st_ino});
+        FileIdentity::Id id;
+        if (own && (own->isOpen() ? FileIdentity::IdOf(*own, &id)
+                                  : !own->fileName().isEmpty() && FileIdentity::IdOf(own->fileName(), &id)))
+            ids.push_back(id);
     }
 }
 
@@ -26,23 +28,28 @@ bool OwnFiles::OpenForExport(QFile &file, bool mayReplace) const
         return false;
     // An existing file (also through a link) is overwritten, unless it is the archive's:
     // opened without truncation, checked, and only then emptied.
+#ifdef Q_OS_UNIX
     const int fd = ::open(QFile::encodeName(file.fileName()).constData(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0 || IsOwn(st.st_dev, st.st_ino) || ::ftruncate(fd, 0) != 0 ||
-        !file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
+        return false;
+    }
+#else
+    // Qt truncates a file opened for writing alone; opened for reading too, it does not.
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        return false;
+#endif
+    FileIdentity::Id id;
+    if (!FileIdentity::IdOf(file, &id) || IsOwn(id) || !file.resize(0)) {
+        file.close();
         return false;
     }
     return true;
 }
 
-bool OwnFiles::IsOwn(dev_t device, ino_t inode) const
+bool OwnFiles::IsOwn(const FileIdentity::Id &id) const
 {
-    for (const FileId &own : ids) {
-        if (own.device == device && own.inode == inode)
-            return true;
-    }
-    return false;
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
 }

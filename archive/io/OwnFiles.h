@@ -1,12 +1,12 @@
 #pragma once
 
-#include <sys/types.h>
+#include "archive/io/FileIdentity.h"
 
 #include <vector>
 
 class QFile;
 
-// The archive's own files by device and inode number, taken once per export,
+// The archive's own files by identity (FileIdentity::Id), taken once per export,
 // so that an output file never truncates one of them: not by name, not through
 // a symbolic link, not through a hard link.
 class OwnFiles
@@ -20,13 +20,7 @@ public:
     bool OpenForExport(QFile &file, bool mayReplace) const;
 
 private:
-    struct FileId
-    {
-        dev_t device;
-        ino_t inode;
-    };
+    bool IsOwn(const FileIdentity::Id &id) const;
 
-    bool IsOwn(dev_t device, ino_t inode) const;
-
-    std::vector<FileId> ids;
+    std::vector<FileIdentity::Id> ids;
 };
