@@ -8,6 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#include <shellapi.h>
+#endif
+
 namespace {
 
 void Describe(QCommandLineParser &parser)
@@ -23,13 +28,32 @@ void Describe(QCommandLineParser &parser)
                                  QStringLiteral("[ARCHIVE.img]"));
 }
 
+// The arguments as the user typed them, before any QCoreApplication exists. On
+// Windows they come from the wide command line: argv holds only what the ANSI code
+// page can spell, and a path outside it would arrive with question marks.
+QStringList ArgumentsOf(int argc, char *argv[])
+{
+    QStringList arguments;
+#ifdef Q_OS_WIN
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    int count = 0;
+    wchar_t **wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    for (int i = 0; wide && i < count; ++i)
+        arguments << QString::fromWCharArray(wide[i]);
+    ::LocalFree(wide);
+#else
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+#endif
+    return arguments;
+}
+
 // --help and --version are answered before the window system is touched, so they
 // work without a display; both print and exit.
 void AnswerHelpOrVersion(int argc, char *argv[])
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    const QStringList arguments = ArgumentsOf(argc, argv);
     QCommandLineParser parser;
     Describe(parser);
     // Qt's own options (-platform, -style, ...) are unknown here; only the QApplication
