@@ -107,8 +107,16 @@ bool IMGClass::OpenArchive(const QString &path, OpenMode mode)
             openFailure = OpenFailure::NoDirectory;
             return failOpening(path);
         }
-        if (!ArchiveIO::Open(imgFile, kArchiveMode))
+        if (!ArchiveIO::Open(imgFile, kArchiveMode)) {
+            // Windows: the game or another program has it open and shares no writing.
+            if (ArchiveIO::HeldOpenElsewhere(path)) {
+                openFailure = OpenFailure::Other;
+                closeAgain();
+                ReportFileInUse(path);
+                return false;
+            }
             return failOpening(path);
+        }
         // Locked before anything is read or completed: the holder may be writing.
         if (lock.Take(imgFile) == ArchiveLock::HeldElsewhere) {
             imgFile.close();
@@ -504,6 +512,16 @@ void IMGClass::ReportPackingFailure(const PackedWriter &writer)
 void IMGClass::ReportWriteFailure(const QString &path)
 {
     emit ErrorOccoured({QStringLiteral("写入 "), path, QStringLiteral(" 失败")});
+}
+
+void IMGClass::ReportReplacementFailure(const QString &path)
+{
+    // Windows will not replace a file that another program (the game, a virus
+    // scanner) holds open: say so rather than that writing failed.
+    if (ArchiveIO::HeldOpenElsewhere(path))
+        ReportFileInUse(path);
+    else
+        ReportWriteFailure(path);
 }
 
 void IMGClass::AnnounceDirectory()

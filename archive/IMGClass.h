@@ -220,6 +220,8 @@ private:
     bool ReplaceVER1Directory();
     QString DirectoryFileName() const;
     void ReportWriteFailure(const QString &path);
+    // After a failed replacement of `path`, with this object's handles on it closed.
+    void ReportReplacementFailure(const QString &path);
     void ReportPackingFailure(const PackedWriter &writer);
     // One step of a long operation: its label through `label` (none when null),
     // one IncreaseProgressBar, and the caller's events, at most every 16 ms.

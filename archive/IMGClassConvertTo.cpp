@@ -77,6 +77,6 @@ bool IMGClass::ConvertTo(const QString &path, int newVersion, bool replaceExisti
     if (writer.Commit())
         return true;
     // Nothing changed unless the new data file counts; then the next opening completes it.
-    ReportWriteFailure(writer.FailedPath() == imgTarget ? imgPath : dirPath);
+    ReportReplacementFailure(writer.FailedPath() == imgTarget ? imgPath : dirPath);
     return false;
 }

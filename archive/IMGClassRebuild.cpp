@@ -43,7 +43,7 @@ void IMGClass::Rebuild()
         lock.Release();
     const bool committed = writer.Commit();
     if (!committed)
-        ReportWriteFailure(writer.FailedPath() == imgTarget ? imgPath : dirPath);
+        ReportReplacementFailure(writer.FailedPath() == imgTarget ? imgPath : dirPath);
     if (!writer.Committed())
         return;
     // The new data file (or its journal) counts: the directory is the new layout.

@@ -294,4 +294,9 @@ bool SyncFolderOf(const QString &path)
     return SystemFiles::SyncFolder(folder);
 }
 
+bool HeldOpenElsewhere(const QString &path)
+{
+    return SystemFiles::HeldOpen(path);
+}
+
 } // namespace ArchiveIO

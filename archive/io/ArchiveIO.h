@@ -61,6 +61,10 @@ bool RemoveFile(const QString &path);
 void Release(QFile &file);
 // Makes the renames and creations inside the folder holding `path` durable.
 bool SyncFolderOf(const QString &path);
+// Whether another program holds `path` open so that it can be neither replaced nor
+// opened for changes (Windows sharing; never on POSIX). Asked only once this
+// process has closed its own handles on it.
+bool HeldOpenElsewhere(const QString &path);
 
 } // namespace ArchiveIO
 

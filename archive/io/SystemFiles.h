@@ -26,5 +26,9 @@ bool Flush(QFile &file);
 bool Rename(const QString &from, const QString &to);
 // Makes the renames and creations inside `folder` durable.
 bool SyncFolder(const QString &folder);
+// Whether some handle, of this process or another, holds `path` open in a way that
+// keeps it from being replaced or opened for changes. Never where open files can
+// be replaced and their sharing is not the system's business (POSIX).
+bool HeldOpen(const QString &path);
 
 } // namespace SystemFiles

@@ -52,4 +52,9 @@ bool SyncFolder(const QString &folder)
     return synced;
 }
 
+bool HeldOpen(const QString &)
+{
+    return false;
+}
+
 } // namespace SystemFiles

@@ -110,4 +110,15 @@ bool SyncFolder(const QString &)
     return true; // every rename is made with MOVEFILE_WRITE_THROUGH
 }
 
+bool HeldOpen(const QString &path)
+{
+    // Opening without sharing anything fails while any handle is open.
+    const HANDLE handle = ::CreateFileW(NativePath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return ::GetLastError() == ERROR_SHARING_VIOLATION;
+    ::CloseHandle(handle);
+    return false;
+}
+
 } // namespace SystemFiles
