@@ -114,6 +114,8 @@ void Write(std::FILE *stream, const char *data, std::size_t size)
     QByteArray &text = held[stream];
     text.append(data, int(size));
     const int complete = text.size() - int(UnfinishedTail(text.constData(), std::size_t(text.size())));
+    if (complete <= 0)
+        return;
     WriteConsoleText(handle, QString::fromUtf8(text.constData(), complete));
     text.remove(0, complete);
 }
