@@ -24,6 +24,7 @@ OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\OSTREVALE"
 ; A new version goes where the last one went.
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
+BrandingText "OSTREVALE ${VERSION}"
 ShowInstDetails show
 ShowUninstDetails show
 
