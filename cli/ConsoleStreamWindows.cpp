@@ -82,8 +82,11 @@ void WriteConsoleText(HANDLE console, const QString &text)
 
 void SetUp()
 {
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
+    // A program started without standard streams has none to set (the descriptor is negative).
+    for (std::FILE *stream : {stdout, stderr}) {
+        if (_fileno(stream) >= 0)
+            _setmode(_fileno(stream), _O_BINARY);
+    }
     // The progress bar clears its line with an escape sequence, which a console
     // (Windows 10 on) understands once asked to.
     const HANDLE err = HandleOf(stderr);
