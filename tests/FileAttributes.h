@@ -1,13 +1,75 @@
 #pragma once
 
-// The parts of a file the identity tests look at beside its bytes (owner, mode,
-// extended attributes), and a read-only bind mount to read archives from.
+// The parts of a file the identity tests look at beside its bytes: on Linux the
+// owner, mode and extended attributes, and a read-only bind mount to read
+// archives from; on Windows the file attributes (hidden, system, read-only, ...)
+// and the access control list.
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QString>
 
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include "WindowsApiPath.h"
+
+inline DWORD FileAttributesOf(const QString &p)
+{
+    return GetFileAttributesW(WindowsApiPath(p).c_str());
+}
+
+// Sets and clears attributes of a file; true when it then has the ones asked for.
+inline bool ChangeFileAttributes(const QString &p, DWORD set, DWORD clear = 0)
+{
+    const DWORD now = FileAttributesOf(p);
+    if (now == INVALID_FILE_ATTRIBUTES)
+        return false;
+    DWORD wanted = (now | set) & ~clear & ~DWORD(FILE_ATTRIBUTE_DIRECTORY);
+    if (wanted == 0)
+        wanted = FILE_ATTRIBUTE_NORMAL;
+    return SetFileAttributesW(WindowsApiPath(p).c_str(), wanted) &&
+           (FileAttributesOf(p) & (set | clear)) == set;
+}
+
+// The discretionary access control list of a file in the security descriptor
+// string format ("D:P(A;;FA;;;WD)..."); empty when it cannot be read.
+inline QString DaclOf(const QString &p)
+{
+    DWORD size = 0;
+    GetFileSecurityW(WindowsApiPath(p).c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    QByteArray descriptor(int(size), '\0');
+    if (size == 0 || !GetFileSecurityW(WindowsApiPath(p).c_str(), DACL_SECURITY_INFORMATION,
+                                       descriptor.data(), size, &size))
+        return QString();
+    wchar_t *text = nullptr;
+    if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor.data(), SDDL_REVISION_1,
+                                                              DACL_SECURITY_INFORMATION, &text, nullptr))
+        return QString();
+    const QString dacl = QString::fromWCharArray(text);
+    LocalFree(text);
+    return dacl;
+}
+
+// Gives a file the access control list of `sddl` (e.g. "D:P(A;;FA;;;WD)").
+inline bool SetDacl(const QString &p, const QString &sddl)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.toStdWString().c_str(), SDDL_REVISION_1,
+                                                              &descriptor, nullptr))
+        return false;
+    const bool set = SetFileSecurityW(WindowsApiPath(p).c_str(), DACL_SECURITY_INFORMATION, descriptor);
+    LocalFree(descriptor);
+    return set;
+}
+#else
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -52,3 +114,4 @@ struct ReadOnlyMount
     bool mounted = false;
     bool readOnly = false;
 };
+#endif
