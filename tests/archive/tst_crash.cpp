@@ -7,6 +7,7 @@
 
 #include "ArchiveCheck.h"
 #include "ArchiveFixtures.h"
+#include "FileLinks.h"
 #include "TestFolder.h"
 
 #include "archive/ArchiveChecker.h"
@@ -337,6 +338,8 @@ void TestCrash::runScenario(bool tearing)
     // Run once more through links (see tests/archive/CMakeLists.txt): the operations are
     // given symbolic links to the .img and .dir; every byte must land in their targets.
     const bool throughLinks = qEnvironmentVariableIsSet("OSTREVALE_CRASH_THROUGH_LINKS");
+    if (throughLinks && !FileLinks::SymbolicLinksWork(dir.path()))
+        QSKIP(FileLinks::kNoSymbolicLinks);
     const QString target = throughLinks ? path("real/crash.img") : p;
     QVERIFY(QDir(dir.path()).mkpath("real"));
     const bool importing = operation == "import" || operation == "importfrom";
@@ -386,7 +389,7 @@ void TestCrash::runScenario(bool tearing)
             QFile::remove(leftover);
         for (const QString &name : throughLinks ? QStringList{p, DirPathFor(p)} : QStringList()) {
             QFile::remove(name);
-            QVERIFY(QFile::link(name == p ? target : DirPathFor(target), name));
+            QVERIFY(FileLinks::MakeSymbolicLink(name == p ? target : DirPathFor(target), name));
         }
         const Contents old = Snapshot(p, version);
         for (const QString &t : {converted, DirPathFor(converted), converted + ".rebuilding",

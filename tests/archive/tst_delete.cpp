@@ -1,5 +1,6 @@
 #include "ArchiveCheck.h"
 #include "ArchiveFixtures.h"
+#include "FileLinks.h"
 #include "SignalLog.h"
 #include "TestFolder.h"
 
@@ -291,10 +292,12 @@ void TestDelete::failedDirectoryWriteKeepsOldDirectory()
 // link keeps being one, and the file it points at takes the new directory.
 void TestDelete::linkedDirectoryFileStaysALink()
 {
+    if (!FileLinks::SymbolicLinksWork(dir.path()))
+        QSKIP(FileLinks::kNoSymbolicLinks);
     const QString p = archive(1);
     const QString real = path("elsewhere.dir");
     QVERIFY(QFile::rename(DirPathFor(p), real));
-    QVERIFY(QFile::link(real, DirPathFor(p)));
+    QVERIFY(FileLinks::MakeSymbolicLink(real, DirPathFor(p)));
     Contents expected = Snapshot(p, 1);
     IMGClass img;
     QVERIFY(img.OpenArchive(p));

@@ -1,5 +1,6 @@
 #include "ArchiveCheck.h"
 #include "ArchiveFixtures.h"
+#include "FileLinks.h"
 #include "FileSizeLimit.h"
 #include "SignalLog.h"
 #include "TestFolder.h"
@@ -13,8 +14,6 @@
 #include <QtTest>
 
 #include <memory>
-
-#include <unistd.h>
 
 using namespace Fixtures;
 
@@ -271,10 +270,11 @@ void TestExport::neverOverwritesTheArchiveThroughLinks()
     const std::vector<Record> records = {{1, 1, "x.dff"}, {2, 1, "link.dff"}};
     QVERIFY(version == 1 ? WriteVer1(p, records) : WriteVer2(p, records));
     const Contents before = Snapshot(p, version);
+    if (!hard && !FileLinks::SymbolicLinksWork(dir.path()))
+        QSKIP(FileLinks::kNoSymbolicLinks);
     const QString link = path("out/link.dff");
-    const QByteArray from = QFile::encodeName(path(target));
-    QVERIFY(hard ? ::link(from.constData(), QFile::encodeName(link).constData()) == 0
-                 : QFile::link(path(target), link));
+    QVERIFY(hard ? FileLinks::MakeHardLink(path(target), link)
+                 : FileLinks::MakeSymbolicLink(path(target), link));
     IMGClass img;
     QVERIFY(img.OpenArchive(p));
     SignalLog log(img);
@@ -286,9 +286,11 @@ void TestExport::neverOverwritesTheArchiveThroughLinks()
 
 void TestExport::danglingLinkCreatesNothingOutside()
 {
+    if (!FileLinks::SymbolicLinksWork(dir.path()))
+        QSKIP(FileLinks::kNoSymbolicLinks);
     const QString p = path("arc.img");
     QVERIFY(WriteVer2(p, {{1, 1, "gone.dff"}}));
-    QVERIFY(QFile::link(path("nowhere.dff"), path("out/gone.dff")));
+    QVERIFY(FileLinks::MakeSymbolicLink(path("nowhere.dff"), path("out/gone.dff")));
     IMGClass img;
     QVERIFY(img.OpenArchive(p));
     SignalLog log(img);
@@ -319,6 +321,7 @@ void TestExport::failedWriteIsReported()
         QSKIP("needs a build with OSTREVALE_FAULT_INJECTION");
 #endif
     } else {
+        SKIP_WITHOUT_FILE_SIZE_LIMIT();
         // B.TXD (2,048 bytes) fits, a.dff (6,144 bytes) does not.
         FileSizeLimit limit(4096);
         QVERIFY(limit.active);

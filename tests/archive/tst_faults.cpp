@@ -4,7 +4,8 @@
 // one clear message through ErrorOccoured and an archive that is still whole.
 //
 // Running as root ignores permissions, so there the write-protection cases use
-// the engine's fault points (kind open) instead of chmod.
+// the engine's fault points (kind open) instead of chmod; so does Windows for a
+// folder, whose read-only attribute keeps no file from being made in it.
 
 #include "ArchiveCheck.h"
 #include "ArchiveFixtures.h"
@@ -19,15 +20,24 @@
 #include <QDir>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 using namespace Fixtures;
 
 namespace {
 
-bool IsRoot()
+// Whether taking the write permission away (chmod, or the read-only attribute
+// of a Windows file) keeps this process from changing `target`.
+bool PermissionsProtect(const QString &target)
 {
-    return ::geteuid() == 0;
+#ifdef Q_OS_WIN
+    return !QFileInfo(target).isDir();
+#else
+    Q_UNUSED(target);
+    return ::geteuid() != 0;
+#endif
 }
 
 } // namespace
@@ -96,7 +106,7 @@ QString TestFaults::archive(int version) const
 
 bool TestFaults::protect(const QString &target, int nthOpen)
 {
-    if (!IsRoot()) {
+    if (PermissionsProtect(target)) {
         protectedPaths << target;
         return QFile::setPermissions(target, QFileInfo(target).isDir()
                                                  ? QFileDevice::ReadOwner | QFileDevice::ExeOwner
@@ -136,7 +146,7 @@ void TestFaults::writeProtectedArchiveIsNotOpened()
     const QByteArray img = ReadFile(p), dirBytes = ReadFile(DirPathFor(p));
     const QStringList files = arcFiles();
     if (!protect(path(target), nthOpen))
-        QSKIP("as root this needs the fault points (-DOSTREVALE_FAULT_INJECTION=ON)");
+        QSKIP("as root, or for a Windows folder, this needs -DOSTREVALE_FAULT_INJECTION=ON");
 
     IMGClass img2;
     SignalLog log(img2);
@@ -170,10 +180,10 @@ void TestFaults::readOnlyFolderDuringRebuild()
     IMGClass img;
     QVERIFY(img.OpenArchive(p));
     SignalLog log(img);
-    if (!IsRoot() && nthOpen == 2)
+    if (PermissionsProtect(path("arc")) && nthOpen == 2)
         QSKIP("a read-only folder refuses the first temporary already");
     if (!protect(path("arc"), nthOpen))
-        QSKIP("as root this needs the fault points (-DOSTREVALE_FAULT_INJECTION=ON)");
+        QSKIP("as root, or for a Windows folder, this needs -DOSTREVALE_FAULT_INJECTION=ON");
     img.Rebuild();
 
     QCOMPARE(log.lines, QStringList{"error 创建临时文件失败"});
@@ -208,7 +218,7 @@ void TestFaults::readOnlyFolderStillTakesDirectoryChanges()
     QVERIFY(img.OpenArchive(p));
     SignalLog log(img);
     if (!protect(path("arc"), 1))
-        QSKIP("as root this needs the fault points (-DOSTREVALE_FAULT_INJECTION=ON)");
+        QSKIP("as root, or for a Windows folder, this needs -DOSTREVALE_FAULT_INJECTION=ON");
     if (operation == "delete") {
         img.DeleteEntries({0, 2});
         expected.erase(expected.begin() + 2);
@@ -320,6 +330,7 @@ void TestFaults::diskFullDuringDirectoryWrite_data()
 
 void TestFaults::diskFullDuringDirectoryWrite()
 {
+    SKIP_WITHOUT_FILE_SIZE_LIMIT();
     QFETCH(int, version);
     QFETCH(QString, operation);
     const QString p = archive(version);

@@ -6,14 +6,13 @@
 
 #include "ArchiveCheck.h"
 #include "ArchiveFixtures.h"
+#include "FileLinks.h"
 #include "TestFolder.h"
 
 #include "archive/io/ArchiveIO.h"
 #include "archive/IMGClass.h"
 
 #include <QtTest>
-
-#include <unistd.h>
 
 using namespace Fixtures;
 
@@ -82,7 +81,7 @@ void TestFileReplacement::twoRenamesFollowEachOther()
         QVERIFY(WriteVer1(target, {{0, 1, "old.dff"}}));
     if (!linked.isEmpty()) {
         const QString file = linked == "img" ? target : DirPathFor(target);
-        QCOMPARE(::link(qPrintable(file), qPrintable(path("second"))), 0);
+        QVERIFY(FileLinks::MakeHardLink(file, path("second")));
     }
 
     const Contents before = Snapshot(source, converting ? 2 : 1);

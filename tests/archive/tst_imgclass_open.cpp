@@ -1,4 +1,5 @@
 #include "ArchiveFixtures.h"
+#include "FileLinks.h"
 #include "SignalLog.h"
 #include "TestFolder.h"
 
@@ -462,8 +463,10 @@ void TestIMGClassOpen::openExistingNeverCreates()
     QFETCH(QString, state);
     QFETCH(int, failure);
     const QString p = path("a.img");
+    if (state == "dangling" && !FileLinks::SymbolicLinksWork(dir.path()))
+        QSKIP(FileLinks::kNoSymbolicLinks);
     if (state == "dangling")
-        QVERIFY(QFile::link(path("gone.img"), p));
+        QVERIFY(FileLinks::MakeSymbolicLink(path("gone.img"), p));
     else if (state == "no dir")
         QVERIFY(WriteFile(p, Pattern(1, 4096)));
     else if (state == "foreign")

@@ -507,6 +507,7 @@ void TestImport::diskFullStopsTheImport_data()
 
 void TestImport::diskFullStopsTheImport()
 {
+    SKIP_WITHOUT_FILE_SIZE_LIMIT();
     QFETCH(int, version);
     const QString p = smallArchive(version);
     const quint32 base = quint32(QFileInfo(p).size() / SECTOR_SIZE);
@@ -533,6 +534,7 @@ void TestImport::diskFullStopsTheImport()
 
 void TestImport::diskFullDuringMove()
 {
+    SKIP_WITHOUT_FILE_SIZE_LIMIT();
     const QString p = fullVersion2Archive();
     const qint64 end = QFileInfo(p).size();
     const Contents expected = Snapshot(p, 2);

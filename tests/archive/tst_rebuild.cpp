@@ -321,6 +321,7 @@ void TestRebuild::diskFullLeavesArchiveUnchanged_data()
 
 void TestRebuild::diskFullLeavesArchiveUnchanged()
 {
+    SKIP_WITHOUT_FILE_SIZE_LIMIT();
     QFETCH(int, version);
     const QString p = mixedArchive(version);
     const Contents before = Snapshot(p, version);
