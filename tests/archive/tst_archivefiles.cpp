@@ -1,7 +1,9 @@
 // An archive is a file in someone's folder: the engine must write through its
 // links to their targets, give a replaced file the old one's owner, mode and
-// extended attributes, keep hard links together, never take one file for both
-// halves of a pair, lock out a second writer, and read without writing.
+// extended attributes (on Windows its attributes and access control list), keep
+// hard links together, never take one file for both halves of a pair, lock out a
+// second writer, live with other programs holding its files open, take any path
+// the system takes, and read without writing.
 // After every case the archive opens, the checker is clean and every entry
 // reads back.
 
@@ -9,6 +11,8 @@
 #include "ArchiveWhole.h"
 #include "ContentFixtures.h"
 #include "FileAttributes.h"
+#include "FileLinks.h"
+#include "ReadOnlyFolder.h"
 #include "SignalLog.h"
 #include "TestFolder.h"
 
@@ -22,7 +26,9 @@
 #include <QStringListModel>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 using namespace Fixtures;
 
@@ -67,6 +73,7 @@ Contents RunOperation(IMGClass &img, const QString &operation, const Contents &b
     return expected;
 }
 
+#ifdef Q_OS_UNIX
 // A POSIX access ACL in the kernel's xattr form: owner rw, user 1234 r, group r, mask r, other none.
 QByteArray AccessAcl()
 {
@@ -75,6 +82,60 @@ QByteArray AccessAcl()
     };
     return LE32(2) + entry(0x01, 6, 0xFFFFFFFF) + entry(0x02, 4, 1234) + entry(0x04, 4, 0xFFFFFFFF) +
            entry(0x10, 4, 0xFFFFFFFF) + entry(0x20, 0, 0xFFFFFFFF);
+}
+
+bool IsRoot()
+{
+    return ::geteuid() == 0;
+}
+#endif
+
+#ifdef Q_OS_WIN
+// The attributes a replacement carries over; a new file has none of them but "archive".
+const DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                              FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+// Everyone may do everything, nothing inherited: what no new file gets by itself.
+const QString kOwnDacl = QStringLiteral("D:P(A;;FA;;;WD)");
+#endif
+
+// Who may read and change the file: its mode and owner, or its access control list.
+QString AccessOf(const QString &p)
+{
+#ifdef Q_OS_WIN
+    return DaclOf(p);
+#else
+    const struct stat info = StatOf(p);
+    return QStringLiteral("mode %1, owner %2:%3")
+        .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'))
+        .arg(info.st_uid)
+        .arg(info.st_gid);
+#endif
+}
+
+// Everything a replacement must carry over of the file it replaces.
+QString IdentityOf(const QString &p)
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("%1, attributes %2")
+        .arg(AccessOf(p))
+        .arg(FileAttributesOf(p) & kKeptAttributes, 0, 16);
+#else
+    return QStringLiteral("%1, user.ostrevale %2, ACL %3")
+        .arg(AccessOf(p), QString::fromLatin1(Attribute(p, "user.ostrevale")),
+             QString::fromLatin1(Attribute(p, "system.posix_acl_access").toHex()));
+#endif
+}
+
+// Gives a file access rights that a new file would not get: mode 0640 and, as
+// root, another owner; on Windows an access control list of its own.
+bool GiveOwnAccess(const QString &p)
+{
+#ifdef Q_OS_WIN
+    return SetDacl(p, kOwnDacl);
+#else
+    const QByteArray f = QFile::encodeName(p);
+    return ::chmod(f.constData(), 0640) == 0 && (!IsRoot() || ::chown(f.constData(), 1234, 2345) == 0);
+#endif
 }
 
 // In the child of the crash cases: one operation, ended by the fault points.
@@ -121,9 +182,15 @@ private slots:
     void rebuildKeepsTheLock();
     void anotherProcessHoldsTheLock_data();
     void anotherProcessHoldsTheLock();
+    void fileHeldOpenByAnotherProgram_data();
+    void fileHeldOpenByAnotherProgram();
 
-    void readOnlyMountIsRead_data();
-    void readOnlyMountIsRead();
+    void unusualPathsWork_data();
+    void unusualPathsWork();
+    void namesThatDifferOnlyInCase();
+
+    void readOnlyArchiveIsRead_data();
+    void readOnlyArchiveIsRead();
     void readingDoesNotGrowAShortHeader();
     void readOnlyObjectRefusesChanges_data();
     void readOnlyObjectRefusesChanges();
@@ -161,6 +228,8 @@ void TestArchiveFiles::linksStayLinks()
     QFETCH(int, version);
     QFETCH(QString, layout);
     QFETCH(QString, operation);
+    if (!FileLinks::SymbolicLinksWork(dir.path()))
+        QSKIP(FileLinks::kNoSymbolicLinks);
     QVERIFY(QDir(dir.path()).mkpath("real"));
     QVERIFY(QDir(dir.path()).mkpath("src"));
     const QString real = path("real/a.img");
@@ -188,7 +257,7 @@ void TestArchiveFiles::linksStayLinks()
             links.insert(DirPathFor(p), DirPathFor(real));
     }
     for (auto it = links.cbegin(); it != links.cend(); ++it)
-        QVERIFY(QFile::link(it.value(), it.key()));
+        QVERIFY(FileLinks::MakeSymbolicLink(it.value(), it.key()));
     const QString target = layout == "linked .dir only" ? p : real;
 
     IMGClass img;
@@ -224,51 +293,50 @@ void TestArchiveFiles::replacedFileKeepsIdentity()
     QFETCH(int, version);
     QFETCH(QString, operation);
     QFETCH(QStringList, replaced);
-    const bool root = ::geteuid() == 0;
     const QString p = path("a.img");
     QVERIFY(WriteArchive(p, version, kRecords));
     const Contents before = Fixtures::Snapshot(p, version);
     bool aclSupported = true;
     for (const QString &name : replaced) {
+#ifdef Q_OS_WIN
+        QVERIFY(ChangeFileAttributes(
+            path(name), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED,
+            FILE_ATTRIBUTE_ARCHIVE));
+        QVERIFY(SetDacl(path(name), kOwnDacl));
+        aclSupported = aclSupported && DaclOf(path(name)) == kOwnDacl;
+#else
         const QByteArray f = QFile::encodeName(path(name));
         QCOMPARE(::chmod(f.constData(), 0600), 0);
-        if (root)
+        if (IsRoot())
             QCOMPARE(::chown(f.constData(), 1234, 2345), 0);
         if (!SetAttribute(path(name), "user.ostrevale", "kept"))
             QSKIP("this file system keeps no extended attributes");
         aclSupported = aclSupported && SetAttribute(path(name), "system.posix_acl_access", AccessAcl());
+#endif
     }
-    std::map<QString, QByteArray> acls;
-    std::map<QString, struct stat> old;
-    for (const QString &name : replaced) {
-        acls[name] = Attribute(path(name), "system.posix_acl_access");
-        old[name] = StatOf(path(name));
-    }
+    // Mode, owner (as root 1234:2345), user attribute "kept" and ACL; or attributes and ACL.
+    std::map<QString, QString> old;
+    for (const QString &name : replaced)
+        old[name] = IdentityOf(path(name));
 
     IMGClass img;
     SignalLog log(img);
     QVERIFY(img.OpenArchive(p));
-    const ino_t oldInode = StatOf(path(replaced.first())).st_ino;
+    const QString oldId = FileLinks::FileId(path(replaced.first()));
     const Contents expected = RunOperation(img, operation, before, QString());
     QCOMPARE(log.errors(), QStringList());
     img.CloseArchive();
-    QVERIFY2(StatOf(path(replaced.first())).st_ino != oldInode, "the file was not replaced at all");
+    QVERIFY2(FileLinks::FileId(path(replaced.first())) != oldId, "the file was not replaced at all");
 
-    for (const QString &name : replaced) {
-        const struct stat now = StatOf(path(name));
-        QCOMPARE(now.st_mode & 07777, old[name].st_mode & 07777);
-        if (root) {
-            QCOMPARE(now.st_uid, uid_t(1234));
-            QCOMPARE(now.st_gid, gid_t(2345));
-        }
-        QCOMPARE(Attribute(path(name), "user.ostrevale"), QByteArray("kept"));
-        QCOMPARE(Attribute(path(name), "system.posix_acl_access"), acls[name]);
-    }
+    for (const QString &name : replaced)
+        QCOMPARE(IdentityOf(path(name)), old[name]);
     QCOMPARE(ArchiveIsWhole(p, version, expected), QString());
-    if (!root)
+#ifdef Q_OS_UNIX
+    if (!IsRoot())
         qInfo("not root: the owner and group were not checked");
+#endif
     if (!aclSupported)
-        qInfo("this file system keeps no ACLs: only the mode and a user attribute were checked");
+        qInfo("this file system keeps no ACLs of its own: the ACL compared is the one it makes up");
 }
 
 void TestArchiveFiles::temporaryHasTheIdentityFromItsFirstByte_data()
@@ -285,10 +353,14 @@ void TestArchiveFiles::temporaryHasTheIdentityFromItsFirstByte()
     const QString p = path("a.img");
     QVERIFY(WriteArchive(p, version, kRecords));
     const Contents before = Fixtures::Snapshot(p, version);
-    QCOMPARE(::chmod(QFile::encodeName(p).constData(), 0640), 0);
-    const bool root = ::geteuid() == 0;
-    if (root)
-        QCOMPARE(::chown(QFile::encodeName(p).constData(), 1234, 2345), 0);
+    QVERIFY(GiveOwnAccess(p));
+    const QString access = AccessOf(p);
+#ifdef Q_OS_WIN
+    // Wine makes the list up from the Unix mode: it must still differ from a new file's.
+    QVERIFY(WriteFile(path("fresh"), QByteArray()));
+    QVERIFY2(access != AccessOf(path("fresh")),
+             "a new file gets these rights anyway: nothing would be shown");
+#endif
 
     // Stopped right after the first byte went into the new data file.
     QProcess child;
@@ -300,13 +372,8 @@ void TestArchiveFiles::temporaryHasTheIdentityFromItsFirstByte()
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitCode(), FaultInjection::CrashExitCode);
 
-    const struct stat temporary = StatOf(p + ".rebuilding");
     QVERIFY(QFileInfo::exists(p + ".rebuilding"));
-    QCOMPARE(temporary.st_mode & 07777, mode_t(0640));
-    if (root) {
-        QCOMPARE(temporary.st_uid, uid_t(1234));
-        QCOMPARE(temporary.st_gid, gid_t(2345));
-    }
+    QCOMPARE(AccessOf(p + ".rebuilding"), access);
     QCOMPARE(ArchiveIsWhole(p, version, before), QString());
 #endif
 }
@@ -330,16 +397,14 @@ void TestArchiveFiles::hardLinksStayTogether()
     QVERIFY(WriteArchive(p, version, kRecords));
     const Contents before = Fixtures::Snapshot(p, version);
     QStringList names = {"a.img"};
-    QCOMPARE(::link(QFile::encodeName(p).constData(), QFile::encodeName(other).constData()), 0);
+    QVERIFY(FileLinks::MakeHardLink(p, other));
     if (version == 1) {
         names << "a.dir";
-        QCOMPARE(::link(QFile::encodeName(DirPathFor(p)).constData(),
-                        QFile::encodeName(DirPathFor(other)).constData()),
-                 0);
+        QVERIFY(FileLinks::MakeHardLink(DirPathFor(p), DirPathFor(other)));
     }
-    std::map<QString, ino_t> inodes;
+    std::map<QString, QString> ids;
     for (const QString &name : names)
-        inodes[name] = StatOf(path(name)).st_ino;
+        ids[name] = FileLinks::FileId(path(name));
 
     IMGClass img;
     SignalLog log(img);
@@ -349,8 +414,8 @@ void TestArchiveFiles::hardLinksStayTogether()
     img.CloseArchive();
 
     for (const QString &name : names) {
-        QCOMPARE(StatOf(path(name)).st_ino, inodes[name]);
-        QCOMPARE(int(StatOf(path(name)).st_nlink), 2);
+        QCOMPARE(FileLinks::FileId(path(name)), ids[name]);
+        QCOMPARE(FileLinks::LinkCount(path(name)), 2);
     }
     QCOMPARE(Leftovers(dir.path()), QStringList());
     QCOMPARE(ArchiveIsWhole(p, version, expected), QString());
@@ -383,14 +448,12 @@ void TestArchiveFiles::hardLinkedReplacementSurvivesEveryKill()
         QDir(path("h")).removeRecursively();
         QVERIFY(QDir(dir.path()).mkpath("h"));
         QVERIFY(WriteArchive(p, version, kRecords));
-        QCOMPARE(::link(QFile::encodeName(p).constData(), QFile::encodeName(other).constData()), 0);
+        QVERIFY(FileLinks::MakeHardLink(p, other));
         if (version == 1)
-            QCOMPARE(::link(QFile::encodeName(DirPathFor(p)).constData(),
-                            QFile::encodeName(DirPathFor(other)).constData()),
-                     0);
+            QVERIFY(FileLinks::MakeHardLink(DirPathFor(p), DirPathFor(other)));
         const Contents old = Fixtures::Snapshot(p, version);
         const Contents changed = operation == "delete" ? Contents(old.begin() + 1, old.end()) : old;
-        const ino_t inode = StatOf(p).st_ino;
+        const QString id = FileLinks::FileId(p);
 
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -428,8 +491,8 @@ void TestArchiveFiles::hardLinkedReplacementSurvivesEveryKill()
         }
         QVERIFY2(!QFileInfo::exists(p + ".copying") && !QFileInfo::exists(DirPathFor(p) + ".copying"),
                  qPrintable(where + "a journal outlived the opening"));
-        QCOMPARE(StatOf(p).st_ino, inode);
-        QCOMPARE(StatOf(other).st_ino, inode);
+        QCOMPARE(FileLinks::FileId(p), id);
+        QCOMPARE(FileLinks::FileId(other), id);
         QCOMPARE(Fixtures::Snapshot(other, version).size(), (newVersion ? changed : old).size());
         QVERIFY(!finished || newVersion);
     }
@@ -483,14 +546,14 @@ void TestArchiveFiles::oneFileIsNeverBothHalves()
         QVERIFY(WriteFile(path("x.dir"), DirectoryBytes(kRecords)));
     if (layout == "two letters")
         QVERIFY(WriteFile(path("ab"), Pattern(1, 4096)));
+    if (layout == "linked" && !FileLinks::SymbolicLinksWork(dir.path()))
+        QSKIP(FileLinks::kNoSymbolicLinks);
     if (layout == "linked" || layout == "hard link") {
         QVERIFY(WriteFile(path("a.img"), Pattern(1, 4096)));
         if (layout == "linked")
-            QVERIFY(QFile::link(path("a.img"), path("a.dir")));
+            QVERIFY(FileLinks::MakeSymbolicLink(path("a.img"), path("a.dir")));
         else
-            QCOMPARE(::link(QFile::encodeName(path("a.img")).constData(),
-                            QFile::encodeName(path("a.dir")).constData()),
-                     0);
+            QVERIFY(FileLinks::MakeHardLink(path("a.img"), path("a.dir")));
     }
     const QString p = path(given);
     const QMap<QString, QByteArray> files = FilesIn(dir.path());
@@ -539,10 +602,13 @@ void TestArchiveFiles::secondWriterIsRefused()
     QCOMPARE(log.errorPieces, (QStringList{"IMG文件 ", p, " 正被另一个程序使用"}));
     QCOMPARE(second.version, 0);
     QVERIFY(!second.imgFile.isOpen() && !second.dirFile.isOpen());
-    // Through a link too: the lock is the file's, not the name's.
-    QVERIFY(QFile::link(p, path("link.img")));
+    // Through a link too: the lock is the file's, not the name's. Where the
+    // system makes no symbolic links, the other name is a hard link.
+    const auto link =
+        FileLinks::SymbolicLinksWork(dir.path()) ? FileLinks::MakeSymbolicLink : FileLinks::MakeHardLink;
+    QVERIFY(link(p, path("link.img")));
     if (version == 1)
-        QVERIFY(QFile::link(DirPathFor(p), path("link.dir")));
+        QVERIFY(link(DirPathFor(p), path("link.dir")));
     QVERIFY(!second.OpenArchive(path("link.img")));
     // Reading is neither locked out nor locks.
     IMGClass reader;
@@ -599,9 +665,9 @@ void TestArchiveFiles::rebuildKeepsTheLock()
     const Contents before = Fixtures::Snapshot(p, version);
     IMGClass img;
     QVERIFY(img.OpenArchive(p));
-    const ino_t oldInode = StatOf(p).st_ino;
+    const QString oldId = FileLinks::FileId(p);
     img.Rebuild();
-    QVERIFY(StatOf(p).st_ino != oldInode); // a new file took the old one's place
+    QVERIFY(FileLinks::FileId(p) != oldId); // a new file took the old one's place
 
     IMGClass other;
     QVERIFY(!other.OpenArchive(p));
@@ -629,31 +695,198 @@ void TestArchiveFiles::anotherProcessHoldsTheLock()
     SignalLog log(img);
     QVERIFY(!img.OpenArchive(p));
     QCOMPARE(log.errors(), QStringList{"IMG文件 " + p + " 正被另一个程序使用"});
+    // Readers are never locked out: the lock covers no byte they read.
     IMGClass reader;
     QVERIFY(reader.OpenArchive(p, IMGClass::OpenReadOnly));
+    QCOMPARE(EntriesReadBack(reader, before), QString());
+    QVERIFY(ArchiveChecker(reader).Check().empty());
 
-    // A killed holder leaves no lock behind: the kernel drops it with the process.
+    // A killed holder leaves no lock behind: the system drops it with the process.
     holder.Kill();
     QVERIFY(img.OpenArchive(p));
     img.CloseArchive();
     QCOMPARE(ArchiveIsWhole(p, version, before), QString());
 }
 
-void TestArchiveFiles::readOnlyMountIsRead_data()
+void TestArchiveFiles::fileHeldOpenByAnotherProgram_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("operation"); // "open": the holder came first
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<int>("how"); // Hold
+    QTest::addColumn<bool>("replacesHeldFile");
+    const int readWrite = int(Hold::SharingReadWrite), nothing = int(Hold::SharingNothing);
+    QTest::newRow("version 1, rebuild, data file held") << 1 << "rebuild" << "a.img" << readWrite << true;
+    QTest::newRow("version 1, rebuild, directory held") << 1 << "rebuild" << "a.dir" << readWrite << true;
+    QTest::newRow("version 2, rebuild") << 2 << "rebuild" << "a.img" << readWrite << true;
+    QTest::newRow("version 1, import, directory held") << 1 << "import" << "a.dir" << readWrite << true;
+    // Written in place: a holder that lets others write stands in no one's way.
+    QTest::newRow("version 1, import, data file held") << 1 << "import" << "a.img" << readWrite << false;
+    QTest::newRow("version 2, import") << 2 << "import" << "a.img" << readWrite << false;
+    // No one else may open it: the opening for changes already fails.
+    QTest::newRow("version 1, held with no sharing before the opening") << 1 << "open" << "a.img" << nothing << true;
+    QTest::newRow("version 2, held with no sharing before the opening") << 2 << "open" << "a.img" << nothing << true;
+}
+
+// A game or another tool has a file of the archive open. On Windows no file that
+// is open without delete sharing can be replaced: the operation fails saying that
+// the file is in use, the archive stays whole, and once the other program ends,
+// the next opening leaves nothing behind and the operation goes through. POSIX
+// has no share modes: a rename replaces the name, the other program keeps its old file.
+void TestArchiveFiles::fileHeldOpenByAnotherProgram()
+{
+    QFETCH(int, version);
+    QFETCH(QString, operation);
+    QFETCH(QString, held);
+    QFETCH(int, how);
+    QFETCH(bool, replacesHeldFile);
+#ifdef Q_OS_WIN
+    const bool refused = replacesHeldFile;
+#else
+    Q_UNUSED(replacesHeldFile);
+    const bool refused = false;
+#endif
+    const QString p = path("a.img");
+    QVERIFY(WriteArchive(p, version, kRecords));
+    const Contents before = Fixtures::Snapshot(p, version);
+    ArchiveHolder holder;
+    IMGClass img;
+    SignalLog log(img);
+    Contents expected = before;
+    if (operation == "open") {
+        QVERIFY(holder.Start(path(held), Hold(how)));
+        QCOMPARE(img.OpenArchive(p), !refused);
+    } else {
+        QVERIFY(img.OpenArchive(p));
+        QVERIFY(holder.Start(path(held), Hold(how)));
+        expected = RunOperation(img, operation, before, path("new.dff"));
+    }
+    const QString inUse = "IMG文件 " + path(held) + " 正被另一个程序使用";
+    QCOMPARE(log.errors(), refused ? QStringList{inUse} : QStringList());
+    img.CloseArchive();
+    const Contents now = refused ? before : expected;
+    if (Hold(how) != Hold::SharingNothing) {
+        // Read as it will be, while the other program still holds it.
+        IMGClass reader;
+        QVERIFY(reader.OpenArchive(p, IMGClass::OpenReadOnly));
+        QCOMPARE(EntriesReadBack(reader, now), QString());
+        QVERIFY(ArchiveChecker(reader).Check().empty());
+    }
+
+    holder.Kill();
+    {
+        IMGClass writer;
+        QVERIFY(writer.OpenArchive(p));
+    }
+    QCOMPARE(Leftovers(dir.path()), QStringList());
+    QCOMPARE(ArchiveIsWhole(p, version, now), QString());
+    log.clear();
+    QVERIFY(img.OpenArchive(p));
+    img.Rebuild();
+    img.CloseArchive();
+    QCOMPARE(log.errors(), QStringList());
+    QCOMPARE(Leftovers(dir.path()), QStringList());
+    QCOMPARE(ArchiveIsWhole(p, version, now), QString());
+}
+
+void TestArchiveFiles::unusualPathsWork_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("folder"); // below the test's folder
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("minimumLength");
+    QStringList nested;
+    for (int i = 0; i < 7; ++i)
+        nested << QStringLiteral("a folder with a name of forty letters %1").arg(i, 2, 10, QLatin1Char('0'));
+    for (int v : {1, 2}) {
+        const QString version = QStringLiteral("version %1, ").arg(v);
+        QTest::newRow(qPrintable(version + "a path longer than 260 characters"))
+            << v << nested.join('/') << "a.img" << 261;
+        QTest::newRow(qPrintable(version + "names outside the ANSI code page"))
+            << v << QStringLiteral("模组") << QStringLiteral("Ελληνικά.img") << 0;
+    }
+}
+
+// Whatever path the system takes, the engine takes: created, added to, rebuilt, reopened.
+void TestArchiveFiles::unusualPathsWork()
+{
+    QFETCH(int, version);
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(int, minimumLength);
+    QVERIFY(QDir(dir.path()).mkpath(folder));
+    const QString p = path(folder + "/" + name);
+    QVERIFY(p.size() >= minimumLength);
+    const QString source = path(folder + "/new.dff");
+    QVERIFY(WriteFile(source, kNewContent));
+
+    IMGClass img;
+    SignalLog log(img);
+    QVERIFY(img.CreateArchive(p, version));
+    QVERIFY(img.OpenArchive(p));
+    img.ImportFiles({source});
+    QVERIFY(img.RenameEntry(0, "renamed.dff"));
+    img.Rebuild();
+    QCOMPARE(log.errors(), QStringList());
+    img.CloseArchive();
+    QVERIFY(QFileInfo(p).isFile());
+    QCOMPARE(QFileInfo(DirPathFor(p)).isFile(), version == 1);
+    QCOMPARE(Leftovers(path(folder)), QStringList());
+    QCOMPARE(ArchiveIsWhole(p, version, {Imported("renamed.dff", kNewContent)}), QString());
+}
+
+// The game's own archive: GTA3.IMG beside gta3.dir. Where the system compares
+// file names without case (Windows) they are one version 1 archive, and a
+// rebuild keeps both names as they are spelled; where names differ by case
+// (Linux) GTA3.IMG has no directory.
+void TestArchiveFiles::namesThatDifferOnlyInCase()
+{
+    QVERIFY(WriteVer1(path("x.img"), kRecords));
+    const Contents before = Fixtures::Snapshot(path("x.img"), 1);
+    QVERIFY(QFile::rename(path("x.img"), path("GTA3.IMG")));
+    QVERIFY(QFile::rename(path("x.dir"), path("gta3.dir")));
+    const QString p = path("GTA3.IMG");
+    const QStringList names = {"gta3.dir", "GTA3.IMG"};
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase), names);
+
+    IMGClass img;
+    SignalLog log(img);
+#ifdef Q_OS_WIN
+    QVERIFY(img.OpenArchive(p));
+    QCOMPARE(img.version, 1);
+    QCOMPARE(EntriesReadBack(img, before), QString());
+    const QString oldId = FileLinks::FileId(path("gta3.dir"));
+    img.Rebuild();
+    QCOMPARE(log.errors(), QStringList());
+    QVERIFY2(FileLinks::FileId(path("gta3.dir")) != oldId, "the directory was not replaced");
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase), names);
+    QCOMPARE(ArchiveIsWhole(p, 1, before), QString());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase), names);
+#else
+    const QMap<QString, QByteArray> files = FilesIn(dir.path());
+    QVERIFY(!img.OpenArchive(p, IMGClass::OpenReadOnly));
+    QCOMPARE(int(img.LastOpenFailure()), int(IMGClass::OpenFailure::NoDirectory));
+    QVERIFY(FilesIn(dir.path()) == files);
+    Q_UNUSED(before);
+#endif
+}
+
+void TestArchiveFiles::readOnlyArchiveIsRead_data()
 {
     AddVersionRows();
 }
 
-void TestArchiveFiles::readOnlyMountIsRead()
+// Read-only media: a read-only mount on Linux, the read-only attribute on Windows.
+void TestArchiveFiles::readOnlyArchiveIsRead()
 {
     QFETCH(int, version);
     QVERIFY(QDir(dir.path()).mkpath("disk"));
     QVERIFY(WriteArchive(path("disk/a.img"), version, kRecords));
     const Contents before = Fixtures::Snapshot(path("disk/a.img"), version);
-    const ReadOnlyMount mount(path("disk"), path("ro"));
-    if (!mount.readOnly)
-        QSKIP("a read-only bind mount cannot be made here (needs root and mount rights)");
-    const QString p = path("ro/a.img");
+    const ReadOnlyFolder readOnly(path("disk"), path("ro"));
+    if (!readOnly.made)
+        QSKIP(ReadOnlyFolder::kCannotMake);
+    const QString p = readOnly.path() + "/a.img";
     const QMap<QString, QByteArray> files = FilesIn(path("disk"));
 
     IMGClass img;
