@@ -189,6 +189,12 @@ void TestExport::hostileNamesStayInTheFolder_data()
     QTest::newRow("drive prefix") << QByteArray("C:evil.dff") << "C_evil.dff";
     QTest::newRow("sub folder") << QByteArray("sub/x.dff") << "sub_x.dff";
     QTest::newRow("control character") << QByteArray("a\nb.dff") << "a_b.dff";
+    // Characters no Windows file name may hold; any other system takes them as they are.
+#ifdef Q_OS_WIN
+    QTest::newRow("characters Windows forbids") << QByteArray("a<b>c|d?e*f\".dff") << "a_b_c_d_e_f_.dff";
+#else
+    QTest::newRow("characters Windows forbids") << QByteArray("a<b>c|d?e*f\".dff") << "a<b>c|d?e*f\".dff";
+#endif
     QTest::newRow("parent alone") << QByteArray("..") << QString();
     QTest::newRow("dot alone") << QByteArray(".") << QString();
     QTest::newRow("empty name") << QByteArray() << QString();

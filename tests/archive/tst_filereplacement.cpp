@@ -100,11 +100,18 @@ void TestFileReplacement::twoRenamesFollowEachOther()
     QVERIFY2(first >= 0, qPrintable(trace.join('\n')));
     QCOMPARE(trace.value(first + 1),
              QStringLiteral("rename %1.rebuilding -> %2").arg(DirPathFor(target), dirTarget));
-    // The replaced data file is freed only after both names are in place.
+    // The replaced data file is freed only after both names are in place. Windows
+    // replaces no file that any handle holds open, the lock's included: there the
+    // old lock goes before the renames (a second writer that gets in holds the old
+    // file open, and the rename fails).
     const int released = trace.indexOf(QStringLiteral("release ") + target);
     QVERIFY2(released > first + 1 || (linked == "img" && released < 0), qPrintable(trace.join('\n')));
-    for (int i = 0; i < first; ++i)
-        QVERIFY2(!trace[i].startsWith("release") && !trace[i].startsWith("unlock"), qPrintable(trace[i]));
+    for (int i = 0; i < first; ++i) {
+        QVERIFY2(!trace[i].startsWith("release"), qPrintable(trace[i]));
+#ifndef Q_OS_WIN
+        QVERIFY2(!trace[i].startsWith("unlock"), qPrintable(trace[i]));
+#endif
+    }
     // The folder is synced after the renames, and the journal of a linked file copied.
     QVERIFY2(trace.indexOf(QRegularExpression("sync folder .*"), first) > first + 1,
              qPrintable(trace.join(QLatin1Char(10))));

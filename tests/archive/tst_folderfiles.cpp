@@ -1,4 +1,5 @@
 #include "ArchiveFixtures.h"
+#include "FileAttributes.h"
 
 #include "archive/io/FolderFiles.h"
 
@@ -17,7 +18,7 @@ private slots:
 
 void TestFolderFiles::collects_data()
 {
-    QTest::addColumn<QStringList>("files"); // a trailing '/' makes a folder
+    QTest::addColumn<QStringList>("files"); // a trailing '/' makes a folder, a leading '.' a hidden file
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("name order ignoring case") << QStringList{"c.bin", "B.bin", "a.bin", "树.dff"}
                                               << QStringList{"a.bin", "B.bin", "c.bin", "树.dff"};
@@ -38,6 +39,11 @@ void TestFolderFiles::collects()
             QVERIFY(QDir(dir.path()).mkpath(f));
         else
             QVERIFY(Fixtures::WriteFile(dir.filePath(f), "x"));
+#ifdef Q_OS_WIN
+        // Hidden on Windows is an attribute, not a leading dot.
+        if (f.startsWith('.'))
+            QVERIFY(ChangeFileAttributes(dir.filePath(f), FILE_ATTRIBUTE_HIDDEN));
+#endif
     }
     QStringList absolute;
     for (const QString &f : expected)
