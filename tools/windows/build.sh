@@ -38,22 +38,6 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DOSTREVALE_BUILD_TESTS=OFF -DOSTREVALE_INSTALL=ON >&2
 cmake --build "$build" -j "$(nproc)" --target ostrevale ostrevale-cli >&2
 
-# Only Windows' own DLLs may be imported: anything else would have to lie beside the program.
-system_dlls='kernel32|user32|gdi32|advapi32|shell32|shlwapi|ole32|oleaut32|comdlg32|comctl32|uuid'
-system_dlls+='|ws2_32|winmm|imm32|uxtheme|dwmapi|version|netapi32|userenv|wtsapi32|mpr|msvcrt'
-system_dlls+='|ucrtbase|opengl32|d3d9|d3d11|dxgi|crypt32|secur32|bcrypt|iphlpapi|dnsapi|setupapi'
-system_dlls+='|shcore|ntdll|winspool\.drv|api-ms-win-[a-z0-9-]+'
-for exe in ostrevale ostrevale-cli; do
-    imports=$("$triple-objdump" -p "$build/$exe.exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
-    foreign=$(grep -v -i -x -E "($system_dlls)(\.dll)?" <<<"$imports" || true)
-    if [ -n "$foreign" ]; then
-        echo "build.sh: $exe.exe needs DLLs that Windows does not have: ${foreign//$'\n'/ }" >&2
-        echo "(the programs link Qt, libstdc++, libgcc and winpthread statically)" >&2
-        exit 1
-    fi
-    echo "$exe.exe imports only Windows' own DLLs: ${imports//$'\n'/ }" >&2
-done
-
 # One time for the files of the zip and for the programs' headers, which strip sets to
 # SOURCE_DATE_EPOCH: the same programs give the same zip.
 epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 946684800)}
@@ -69,6 +53,22 @@ if [ "$found" != "$expected" ]; then
     echo "build.sh: the install rules put other files in $stage: ${found//$'\n'/ }" >&2
     exit 1
 fi
+
+# Only Windows' own DLLs may be imported: anything else would have to lie beside the program.
+system_dlls='kernel32|user32|gdi32|advapi32|shell32|shlwapi|ole32|oleaut32|comdlg32|comctl32|uuid'
+system_dlls+='|ws2_32|winmm|imm32|uxtheme|dwmapi|version|netapi32|userenv|wtsapi32|mpr|msvcrt'
+system_dlls+='|ucrtbase|opengl32|d3d9|d3d11|dxgi|crypt32|secur32|bcrypt|iphlpapi|dnsapi|setupapi'
+system_dlls+='|shcore|ntdll|winspool\.drv|api-ms-win-[a-z0-9-]+'
+for exe in ostrevale ostrevale-cli; do
+    imports=$("$triple-objdump" -p "$stage/$exe.exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
+    foreign=$(grep -v -i -x -E "($system_dlls)(\.dll)?" <<<"$imports" || true)
+    if [ -n "$foreign" ]; then
+        echo "build.sh: $exe.exe needs DLLs that Windows does not have: ${foreign//$'\n'/ }" >&2
+        echo "(the programs link Qt, libstdc++, libgcc and winpthread statically)" >&2
+        exit 1
+    fi
+    echo "$exe.exe imports only Windows' own DLLs: ${imports//$'\n'/ }" >&2
+done
 
 chmod 0644 "$stage"/*
 touch -h -d "@$epoch" "$stage"/* "$stage"
