@@ -82,7 +82,11 @@ bool IMGClass::OpenArchive(const QString &path, OpenMode mode)
         if (openFailure == OpenFailure::None)
             openFailure = OpenFailure::Other;
         closeAgain();
-        emit ErrorOccoured({QStringLiteral("打开 "), failedPath, QStringLiteral(" 失败")});
+        // Windows: the game or another program has it open and shares too little.
+        if (ArchiveIO::HeldOpenElsewhere(failedPath))
+            ReportFileInUse(failedPath);
+        else
+            emit ErrorOccoured({QStringLiteral("打开 "), failedPath, QStringLiteral(" 失败")});
         return false;
     };
     if (readOnly) {
@@ -107,16 +111,8 @@ bool IMGClass::OpenArchive(const QString &path, OpenMode mode)
             openFailure = OpenFailure::NoDirectory;
             return failOpening(path);
         }
-        if (!ArchiveIO::Open(imgFile, kArchiveMode)) {
-            // Windows: the game or another program has it open and shares no writing.
-            if (ArchiveIO::HeldOpenElsewhere(path)) {
-                openFailure = OpenFailure::Other;
-                closeAgain();
-                ReportFileInUse(path);
-                return false;
-            }
+        if (!ArchiveIO::Open(imgFile, kArchiveMode))
             return failOpening(path);
-        }
         // Locked before anything is read or completed: the holder may be writing.
         if (lock.Take(imgFile) == ArchiveLock::HeldElsewhere) {
             imgFile.close();
