@@ -4,7 +4,7 @@
 # Windows Vista style) from Debian's qtbase source package, and zlib, libpng and
 # libsquish from theirs, for x86_64-w64-mingw32, into a cache outside the work tree
 # (OSTREVALE_WIN_CACHE, by default ~/.cache/ostrevale/windows). Run again, it does
-# nothing. About 30 minutes on two cores, nearly all of it Qt.
+# nothing. About 25 minutes on two cores, nearly all of it Qt.
 set -euo pipefail
 shopt -s inherit_errexit
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -70,6 +70,7 @@ fetch_orig() { # package -> prints the unpacked folder
 }
 
 jobs=$(nproc)
+export MAKEFLAGS="-j$jobs" # configure's own make of qmake too
 toolchain="$here/mingw64.cmake"
 export OSTREVALE_WIN_PREFIX="$prefix"
 
@@ -121,5 +122,7 @@ fi
 make -C "$qtbuild" -j "$jobs"
 make -C "$qtbuild" install
 
+# The build trees are 1.5 GB and no longer needed; the downloaded sources stay.
+rm -rf "$work"/build-* "$work"/unpacked-*
 touch "$prefix/.complete"
 echo "Qt $OSTREVALE_QT_WIN_VERSION for Windows is built: $prefix"
