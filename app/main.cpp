@@ -49,6 +49,24 @@ QStringList ArgumentsOf(int argc, char *argv[])
     return arguments;
 }
 
+#ifdef Q_OS_WIN
+// The editor is a window program and has no console of its own. Its standard output
+// reaches someone when it was redirected, or once the program joins the console it
+// was started from; where neither holds (started from the desktop), Qt's message box
+// is the only way to answer.
+bool HasStandardOutput()
+{
+    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out && out != INVALID_HANDLE_VALUE && ::GetFileType(out) != FILE_TYPE_UNKNOWN)
+        return true;
+    if (!::AttachConsole(ATTACH_PARENT_PROCESS))
+        return false;
+    std::freopen("CONOUT$", "w", stdout);
+    std::freopen("CONOUT$", "w", stderr);
+    return true;
+}
+#endif
+
 // --help and --version are answered before the window system is touched, so they
 // work without a display; both print and exit.
 void AnswerHelpOrVersion(int argc, char *argv[])
@@ -68,6 +86,18 @@ void AnswerHelpOrVersion(int argc, char *argv[])
     if (asked.isEmpty())
         return;
     QCoreApplication app(argc, argv);
+#ifdef Q_OS_WIN
+    // Qt would show a message box to a window program that was not started with
+    // handles of its own, as under Wine from a shell: print what it would print.
+    if (HasStandardOutput()) {
+        const QString text = asked == QLatin1String("--version")
+                                 ? QCoreApplication::applicationName() + QLatin1Char(' ') +
+                                       QCoreApplication::applicationVersion() + QLatin1Char('\n')
+                                 : parser.helpText();
+        std::fputs(text.toUtf8().constData(), stdout);
+        std::exit(EXIT_SUCCESS);
+    }
+#endif
     parser.process(QStringList{arguments.value(0), asked}); // prints and exits
 }
 
