@@ -75,7 +75,20 @@ public:
                 return w->close(), void();
             if (caption)
                 *caption = dialog->windowTitle();
-            dialog->selectFile(path);
+            const QFileDialog::FileMode mode = dialog->fileMode();
+            if (mode != QFileDialog::AnyFile && mode != QFileDialog::ExistingFile &&
+                mode != QFileDialog::ExistingFiles) {
+                // A folder dialog with nothing selected answers the folder it shows.
+                // Selecting the folder inside its parent instead races with the
+                // dialog's loading of the parent, which may answer the parent.
+                dialog->setDirectory(path);
+                dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->clear();
+            } else {
+                // selectFile() leaves the name box alone while it has the focus,
+                // which it gets when the dialog becomes active: type the path there.
+                dialog->selectFile(path);
+                dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+            }
             static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept checks the choice
         };
     }
