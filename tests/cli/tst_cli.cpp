@@ -1,5 +1,6 @@
 #include "ArchiveFixtures.h"
 #include "CliRunner.h"
+#include "HiddenFile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -7,8 +8,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 using namespace Fixtures;
 using Records = std::vector<Record>;
@@ -85,6 +88,8 @@ private slots:
     void listShowsNamesAsStored();
     void roundTrip_data();
     void roundTrip();
+    void pathsBeyondTheCodePage_data();
+    void pathsBeyondTheCodePage();
     void progressOnlyOnATerminal_data();
     void progressOnlyOnATerminal();
 
@@ -108,7 +113,7 @@ void TestCli::Prepare(int version)
         QVERIFY(QDir(dir.path()).mkpath(folder));
     QVERIFY(WriteFile(path("in/GENERIC.TXD"), kGenericTxd));
     QVERIFY(WriteFile(path("in/new.bin"), kNewBin));
-    QVERIFY(WriteFile(path("in/.hidden"), "hidden"));
+    QVERIFY(WriteHiddenFile(path("in/.hidden"), "hidden"));
     QVERIFY(WriteFile(path("in/sub/deep.bin"), "deep"));
     QVERIFY(WriteFile(path("long/") + kLongName, "long"));
 }
@@ -262,6 +267,12 @@ void TestCli::commands_data()
                                                << "ostrevale-cli: in/new.bin: not an IMG archive (no version "
                                                   "2 header, and no in/new.dir beside it)\n"
                                                << same;
+#ifdef Q_OS_WIN
+    // Windows has no bash to complete for: there the word is no command.
+    QTest::newRow("no bash completion on Windows")
+        << 0 << QStringList{"--completion", "bash"} << 2 << ""
+        << "ostrevale-cli: unknown command '--completion'\nTry 'ostrevale-cli --help'.\n" << same;
+#endif
 }
 
 void TestCli::commands()
@@ -655,6 +666,73 @@ void TestCli::roundTrip()
     QCOMPARE(list.out.count('\n'), 5);
 }
 
+void TestCli::pathsBeyondTheCodePage_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("archive");
+    QTest::addColumn<QString>("file");
+    // None of these is in a Windows ANSI code page of Western Europe; the last
+    // needs two UTF-16 units for one character.
+    const struct
+    {
+        const char *tag;
+        const char *folder;
+        const char *archive;
+        const char *file;
+    } names[] = {{"Chinese", "模组", "gta3.img", "树木.dff"},
+                 {"Greek", "Ελληνικά", "αρχείο.img", "δέντρο.dff"},
+                 {"beyond 16 bits", "🌲", "森林🌲.img", "🌲.dff"}};
+    for (int v : {1, 2})
+        for (const auto &n : names)
+            QTest::addRow("version %d, %s", v, n.tag)
+                << v << QString::fromUtf8(n.folder) << QString::fromUtf8(n.archive) << QString::fromUtf8(n.file);
+}
+
+// Paths on the command line arrive whole, whatever the system's code page; names
+// and messages come out as UTF-8, with the same exit statuses.
+void TestCli::pathsBeyondTheCodePage()
+{
+    QFETCH(int, version);
+    QFETCH(QString, folder);
+    QFETCH(QString, archive);
+    QFETCH(QString, file);
+    Prepare(0);
+    QVERIFY(QDir(dir.path()).mkpath(folder));
+    QVERIFY(WriteFile(path(folder + '/' + file), kNewBin));
+    const QString img = folder + '/' + archive;
+
+    for (const QStringList &args : {QStringList{"create", img, "--version", QString::number(version)},
+                                    QStringList{"add", img, folder + '/' + file}}) {
+        const CliResult result = RunCli(dir.path(), args);
+        QCOMPARE(result.err, QString());
+        QCOMPARE(result.out, QString());
+        QCOMPARE(result.exitCode, 0);
+    }
+    QVERIFY(QFileInfo::exists(path(img)));
+    QCOMPARE(QFileInfo::exists(path(folder + '/' + QFileInfo(archive).completeBaseName() + ".dir")), version == 1);
+
+    const CliResult list = RunCli(dir.path(), {"list", img});
+    QCOMPARE(list.err, QString());
+    QCOMPARE(list.out, QStringLiteral("%1\t6\t0\t%2\n").arg(file).arg(version == 1 ? 0 : 2048));
+    QCOMPARE(list.exitCode, 0);
+    const CliResult json = RunCli(dir.path(), {"list", img, "--json"});
+    QCOMPARE(QJsonDocument::fromJson(json.out.toUtf8()).array().at(0).toObject().value("name").toString(), file);
+
+    const CliResult extracted = RunCli(dir.path(), {"extract", img, "-o", "out", file});
+    QCOMPARE(extracted.err, QString());
+    QCOMPARE(extracted.exitCode, 0);
+    QCOMPARE(ReadFile(path("out/" + file)).left(kNewBin.size()), kNewBin);
+
+    const QString missing = folder + '/' + QStringLiteral("缺失") + file;
+    const CliResult refused = RunCli(dir.path(), {"add", img, missing});
+    QCOMPARE(refused.err, QStringLiteral("ostrevale-cli: %1: no such file or folder\n").arg(missing));
+    QCOMPARE(refused.exitCode, 1);
+    const CliResult check = RunCli(dir.path(), {"check", img});
+    QCOMPARE(check.out, QStringLiteral("1 entry checked, 0 problems found\n"));
+    QCOMPARE(check.exitCode, 0);
+}
+
 void TestCli::progressOnlyOnATerminal_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -677,6 +755,10 @@ void TestCli::progressOnlyOnATerminal()
     QFETCH(QStringList, args);
     QFETCH(QString, shown);
     Prepare(2);
+#ifdef Q_OS_WIN
+    Q_UNUSED(shown);
+    QSKIP("gives the program's error stream a POSIX pseudo-terminal");
+#else
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0)
         QSKIP("this machine offers no pseudo-terminal");
@@ -703,6 +785,7 @@ void TestCli::progressOnlyOnATerminal()
         QVERIFY2(text.contains(shown), qPrintable(text));
         QVERIFY2(text.endsWith(shown + "\r\n"), qPrintable(text));
     }
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestCli)
