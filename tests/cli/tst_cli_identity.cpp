@@ -7,14 +7,18 @@
 #include "CliRunner.h"
 #include "ContentFixtures.h"
 #include "FileAttributes.h"
+#include "FileLinks.h"
+#include "ReadOnlyFolder.h"
 #include "TestFolder.h"
 
 #include <QCryptographicHash>
 #include <QStandardPaths>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace Fixtures;
 
@@ -41,6 +45,57 @@ QStringList ChangingCommand(const QString &command, const QString &archive, Cont
     return {"rebuild", archive};
 }
 
+#ifdef Q_OS_WIN
+const DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+constexpr const char *kNoKeptTraits = "this file system keeps no hidden or system attribute";
+
+// The attributes a replacement must keep, and the access list.
+QString KeptTraits(const QString &p)
+{
+    return QStringLiteral("attributes 0x%1, access %2")
+        .arg(FileAttributesOf(p) & kKeptAttributes, 0, 16)
+        .arg(DaclOf(p));
+}
+
+// Hidden, a system file, not indexed, and an access list of its own; the traits
+// as they then read, or nothing when the file system keeps no attributes (one
+// may keep some only: Wine drops "not indexed" and keeps no access lists).
+QString GiveKeptTraits(const QString &p)
+{
+    if (!ChangeFileAttributes(p, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
+        return QString();
+    ChangeFileAttributes(p, FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    SetDacl(p, QStringLiteral("D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;AU)(A;;FR;;;WD)"));
+    return KeptTraits(p);
+}
+#else
+constexpr const char *kNoKeptTraits = "this file system keeps no extended attributes";
+
+QString KeptTraits(const QString &p)
+{
+    const struct stat now = StatOf(p);
+    return QStringLiteral("mode %1, owner %2, user.ostrevale %3")
+        .arg(now.st_mode & 07777, 0, 8)
+        .arg(now.st_uid)
+        .arg(QString::fromUtf8(Attribute(p, "user.ostrevale")));
+}
+
+// A private mode, another owner (as root) and an extended attribute; the traits
+// as they then read, or nothing when the file system keeps no extended attributes.
+QString GiveKeptTraits(const QString &p)
+{
+    // A failure here is no lack of the file system: it shows as traits never kept.
+    if (::chmod(QFile::encodeName(p).constData(), 0600) != 0)
+        return QStringLiteral("chmod failed");
+    if (::geteuid() == 0 && ::chown(QFile::encodeName(p).constData(), 1234, 1234) != 0)
+        return QStringLiteral("chown failed");
+    if (!SetAttribute(p, "user.ostrevale", "kept"))
+        return QString();
+    return KeptTraits(p);
+}
+#endif
+
 } // namespace
 
 class TestCliIdentity : public QObject
@@ -64,8 +119,8 @@ private slots:
     void heldArchiveRefusesChangesOnly_data();
     void heldArchiveRefusesChangesOnly();
 
-    void readOnlyMountIsRead_data();
-    void readOnlyMountIsRead();
+    void readOnlyArchiveIsRead_data();
+    void readOnlyArchiveIsRead();
     void anotherUsersReadableArchiveIsRead_data();
     void anotherUsersReadableArchiveIsRead();
     void infoLeavesAShortHeaderAlone();
@@ -111,24 +166,24 @@ void TestCliIdentity::linksStayLinks()
     QVERIFY(QDir(dir.path()).mkpath("real"));
     QVERIFY(WriteArchive(path("real/a.img"), version, kRecords));
     Contents expected = Fixtures::Snapshot(path("real/a.img"), version);
-    QStringList links;
+    QMap<QString, QString> links; // link -> target
     if (linkedFolder) {
-        QVERIFY(QFile::link(path("real"), path("link")));
-        links << "link";
+        links.insert("link", "real");
     } else {
         QVERIFY(QDir(dir.path()).mkpath("link"));
-        QVERIFY(QFile::link(path("real/a.img"), path("link/a.img")));
-        links << "link/a.img";
-        if (version == 1) {
-            QVERIFY(QFile::link(path("real/a.dir"), path("link/a.dir")));
-            links << "link/a.dir";
-        }
+        links.insert("link/a.img", "real/a.img");
+        if (version == 1)
+            links.insert("link/a.dir", "real/a.dir");
     }
+    if (!FileLinks::SymbolicLinksWork(dir.path()))
+        QSKIP(FileLinks::kNoSymbolicLinks);
+    for (auto it = links.cbegin(); it != links.cend(); ++it)
+        QVERIFY2(FileLinks::MakeSymbolicLink(path(it.value()), path(it.key())), qPrintable(it.key()));
 
     const CliResult result = Cli(ChangingCommand(command, "link/a.img", &expected));
     QCOMPARE(result.err, QString());
     QCOMPARE(result.exitCode, 0);
-    for (const QString &link : links)
+    for (const QString &link : links.keys())
         QVERIFY2(QFileInfo(path(link)).isSymLink(), qPrintable(link));
     QCOMPARE(ArchiveIsWhole(path("real/a.img"), version, expected), QString());
     QCOMPARE(Leftovers(path("real")), QStringList());
@@ -144,31 +199,28 @@ void TestCliIdentity::rebuildKeepsIdentity_data()
 void TestCliIdentity::rebuildKeepsIdentity()
 {
     QFETCH(int, version);
-    const bool root = ::geteuid() == 0;
     QVERIFY(WriteArchive(path("a.img"), version, kRecords));
     const Contents before = Fixtures::Snapshot(path("a.img"), version);
     QStringList files = {"a.img"};
     if (version == 1)
         files << "a.dir";
+    QMap<QString, QString> given;
     for (const QString &name : files) {
-        QCOMPARE(::chmod(QFile::encodeName(path(name)).constData(), 0600), 0);
-        if (root)
-            QCOMPARE(::chown(QFile::encodeName(path(name)).constData(), 1234, 1234), 0);
-        if (!SetAttribute(path(name), "user.ostrevale", "kept"))
-            QSKIP("this file system keeps no extended attributes");
+        given[name] = GiveKeptTraits(path(name));
+        if (given[name].isEmpty())
+            QSKIP(kNoKeptTraits);
     }
+    const QString replacedId = FileLinks::FileId(path("a.img"));
     const CliResult result = Cli({"rebuild", "a.img"});
     QCOMPARE(result.exitCode, 0);
-    for (const QString &name : files) {
-        const struct stat now = StatOf(path(name));
-        QCOMPARE(now.st_mode & 07777, mode_t(0600));
-        if (root)
-            QCOMPARE(now.st_uid, uid_t(1234));
-        QCOMPARE(Attribute(path(name), "user.ostrevale"), QByteArray("kept"));
-    }
+    QVERIFY2(FileLinks::FileId(path("a.img")) != replacedId, "the rebuild replaced no file");
+    for (const QString &name : files)
+        QCOMPARE(KeptTraits(path(name)), given[name]);
     QCOMPARE(ArchiveIsWhole(path("a.img"), version, before), QString());
-    if (!root)
-        qInfo("not root: the owner was not checked");
+#ifdef Q_OS_UNIX
+    if (::geteuid() != 0)
+        qInfo("not root: the owner was not changed");
+#endif
 }
 
 void TestCliIdentity::hardLinksStayTogether_data()
@@ -187,18 +239,15 @@ void TestCliIdentity::hardLinksStayTogether()
     QFETCH(QString, command);
     QVERIFY(WriteArchive(path("a.img"), version, kRecords));
     Contents expected = Fixtures::Snapshot(path("a.img"), version);
-    QCOMPARE(
-        ::link(QFile::encodeName(path("a.img")).constData(), QFile::encodeName(path("b.img")).constData()),
-        0);
+    QVERIFY(FileLinks::MakeHardLink(path("a.img"), path("b.img")));
     if (version == 1)
-        QCOMPARE(::link(QFile::encodeName(path("a.dir")).constData(),
-                        QFile::encodeName(path("b.dir")).constData()),
-                 0);
+        QVERIFY(FileLinks::MakeHardLink(path("a.dir"), path("b.dir")));
     const CliResult result = Cli(ChangingCommand(command, "a.img", &expected));
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(StatOf(path("a.img")).st_ino, StatOf(path("b.img")).st_ino);
+    QVERIFY(!FileLinks::FileId(path("a.img")).isEmpty());
+    QCOMPARE(FileLinks::FileId(path("a.img")), FileLinks::FileId(path("b.img")));
     if (version == 1)
-        QCOMPARE(StatOf(path("a.dir")).st_ino, StatOf(path("b.dir")).st_ino);
+        QCOMPARE(FileLinks::FileId(path("a.dir")), FileLinks::FileId(path("b.dir")));
     QCOMPARE(ArchiveIsWhole(path("a.img"), version, expected), QString());
     QCOMPARE(ArchiveIsWhole(path("b.img"), version, expected), QString());
     QCOMPARE(Leftovers(dir.path()), QStringList());
@@ -331,25 +380,26 @@ void TestCliIdentity::heldArchiveRefusesChangesOnly()
     QCOMPARE(ArchiveIsWhole(path("a.img"), version, expected), QString());
 }
 
-void TestCliIdentity::readOnlyMountIsRead_data()
+void TestCliIdentity::readOnlyArchiveIsRead_data()
 {
     AddVersionRows();
 }
 
-void TestCliIdentity::readOnlyMountIsRead()
+void TestCliIdentity::readOnlyArchiveIsRead()
 {
     QFETCH(int, version);
     QVERIFY(QDir(dir.path()).mkpath("disk"));
     QVERIFY(WriteArchive(path("disk/a.img"), version, kRecords));
     Contents expected = Fixtures::Snapshot(path("disk/a.img"), version);
-    const ReadOnlyMount mount(path("disk"), path("ro"));
-    if (!mount.readOnly)
-        QSKIP("a read-only bind mount cannot be made here (needs root and mount rights)");
+    const ReadOnlyFolder readOnly(path("disk"), path("ro"));
+    if (!readOnly.made)
+        QSKIP(ReadOnlyFolder::kCannotMake);
+    const QString archive = QFileInfo(readOnly.path()).fileName() + "/a.img";
     const QMap<QString, QByteArray> files = FilesIn(path("disk"));
 
     for (const QStringList &args :
-         {QStringList{"info", "ro/a.img"}, QStringList{"list", "ro/a.img"}, QStringList{"check", "ro/a.img"},
-          QStringList{"extract", "ro/a.img", "-o", "out"}}) {
+         {QStringList{"info", archive}, QStringList{"list", archive}, QStringList{"check", archive},
+          QStringList{"extract", archive, "-o", "out"}}) {
         const CliResult result = Cli(args);
         QCOMPARE(result.err, QString());
         QVERIFY2(result.exitCode == 0, qPrintable(args.join(' ')));
@@ -357,9 +407,9 @@ void TestCliIdentity::readOnlyMountIsRead()
     QCOMPARE(ReadFile(path("out/C.TXD")), expected[1].content);
     for (const QString command : {"add", "delete", "rebuild"}) {
         Contents ignored = expected;
-        const CliResult result = Cli(ChangingCommand(command, "ro/a.img", &ignored));
+        const CliResult result = Cli(ChangingCommand(command, archive, &ignored));
         QCOMPARE(result.exitCode, 1);
-        QCOMPARE(result.err, QString("ostrevale-cli: 打开 ro/a.img 失败\n"));
+        QCOMPARE(result.err, "ostrevale-cli: 打开 " + archive + " 失败\n");
     }
     QVERIFY(FilesIn(path("disk")) == files);
     QCOMPARE(ArchiveIsWhole(path("disk/a.img"), version, expected), QString());
@@ -374,6 +424,9 @@ void TestCliIdentity::anotherUsersReadableArchiveIsRead_data()
 void TestCliIdentity::anotherUsersReadableArchiveIsRead()
 {
     QFETCH(int, version);
+#ifdef Q_OS_WIN
+    QSKIP("runs the program as another user through setpriv and keeps that user out with POSIX modes");
+#else
     const QString setpriv = QStandardPaths::findExecutable("setpriv");
     if (::geteuid() != 0 || setpriv.isEmpty())
         QSKIP("needs root and setpriv to run the command as another user");
@@ -411,6 +464,7 @@ void TestCliIdentity::anotherUsersReadableArchiveIsRead()
         it = it.key().startsWith("/out/") ? now.erase(it) : std::next(it);
     QVERIFY(now == files);
     QCOMPARE(ArchiveIsWhole(path("a.img"), version, expected), QString());
+#endif
 }
 
 void TestCliIdentity::infoLeavesAShortHeaderAlone()
@@ -426,6 +480,9 @@ void TestCliIdentity::infoLeavesAShortHeaderAlone()
 
 void TestCliIdentity::pipeIsNeverWaitedOn()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows puts no named pipe (mkfifo) among a folder's files");
+#else
     // Reading a pipe would wait for a writer that never comes.
     QCOMPARE(::mkfifo(QFile::encodeName(path("pipe.img")).constData(), 0600), 0);
     for (const QString command : {"info", "add"}) {
@@ -434,6 +491,7 @@ void TestCliIdentity::pipeIsNeverWaitedOn()
         QCOMPARE(result.exitCode, 1);
         QCOMPARE(result.err, QString("ostrevale-cli: 打开 pipe.img 失败\n"));
     }
+#endif
 }
 
 void TestCliIdentity::unfinishedRebuildIsReadAndNoted()

@@ -6,7 +6,8 @@
 #include "ArchiveHolder.h"
 #include "CliRunner.h"
 #include "ContentFixtures.h"
-#include "FileAttributes.h"
+#include "FileLinks.h"
+#include "ReadOnlyFolder.h"
 #include "TestFolder.h"
 
 #include <QJsonArray>
@@ -86,7 +87,8 @@ private slots:
     void sourcesOnReadOnlyMediaAreRead_data();
     void sourcesOnReadOnlyMediaAreRead();
     void heldArchivesAreReadNotReplaced();
-    void linksAndHardLinks();
+    void symbolicLinks();
+    void hardLinks();
 
 private:
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -587,22 +589,23 @@ void TestCliToolkit::sourcesOnReadOnlyMediaAreRead()
     QVERIFY(WriteArchive(path("disk/a.img"), version, TypedItems()));
     QVERIFY(WriteArchive(path("disk/b.img"), 3 - version, {{"car.dff", Pattern(1, 100)}}));
     QVERIFY(WriteArchive(path("t.img"), version, {{"x.dat", Pattern(2, 100)}}));
-    const ReadOnlyMount mount(path("disk"), path("ro"));
-    if (!mount.readOnly)
-        QSKIP("a read-only bind mount cannot be made here (needs root and mount rights)");
+    const ReadOnlyFolder readOnly(path("disk"), path("ro"));
+    if (!readOnly.made)
+        QSKIP(ReadOnlyFolder::kCannotMake);
+    const QString ro = QFileInfo(readOnly.path()).fileName();
     const auto files = FolderSnapshot(path("disk"));
     const QList<QStringList> commands = {
-        {"diff", "ro/a.img", "ro/b.img"},           {"convert", "ro/a.img", "new.img", "--version", "1"},
-        {"add", "t.img", "--from", "ro/b.img"},     {"cat", "ro/a.img", "car.dff"},
-        {"list", "--long", "ro/a.img"},             {"check", "--strict", "ro/a.img"},
-        {"extract", "ro/a.img", "-o", ".", "--duplicates", "number"}};
+        {"diff", ro + "/a.img", ro + "/b.img"},       {"convert", ro + "/a.img", "new.img", "--version", "1"},
+        {"add", "t.img", "--from", ro + "/b.img"},    {"cat", ro + "/a.img", "car.dff"},
+        {"list", "--long", ro + "/a.img"},            {"check", "--strict", ro + "/a.img"},
+        {"extract", ro + "/a.img", "-o", ".", "--duplicates", "number"}};
     for (const QStringList &args : commands) {
         const CliResult r = RunCli(dir.path(), args);
         QCOMPARE(r.err, QString());
         QVERIFY2(r.exitCode == (args.first() == "diff" ? 1 : 0),
                  qPrintable(args.join(' ')));
     }
-    QCOMPARE(RunCli(dir.path(), {"diff", "ro/a.img", "new.img"}).exitCode, 0);
+    QCOMPARE(RunCli(dir.path(), {"diff", ro + "/a.img", "new.img"}).exitCode, 0);
     QCOMPARE(FolderSnapshot(path("disk")), files);
 }
 
@@ -633,28 +636,33 @@ void TestCliToolkit::heldArchivesAreReadNotReplaced()
     QCOMPARE(RunCli(dir.path(), {"diff", "held.img", "copy.img"}).exitCode, 0);
 }
 
-void TestCliToolkit::linksAndHardLinks()
+void TestCliToolkit::symbolicLinks()
 {
     QVERIFY(WriteArchive(path("a.img"), 2, {{"a.dff", Pattern(1, 100)}}));
     QVERIFY(QDir(dir.path()).mkpath("real"));
     QVERIFY(WriteArchive(path("real/old.img"), 2, {{"old.dff", Pattern(2, 100)}}));
-    QVERIFY(QFile::link(path("real/old.img"), path("link.img")));
-    QCOMPARE(::link(QFile::encodeName(path("a.img")).constData(), QFile::encodeName(path("hard.img")).constData()),
-             0);
-    const QByteArray source = ReadFile(path("a.img"));
+    if (!FileLinks::SymbolicLinksWork(dir.path()))
+        QSKIP(FileLinks::kNoSymbolicLinks);
+    QVERIFY(FileLinks::MakeSymbolicLink(path("real/old.img"), path("link.img")));
 
     // A forced convert onto a link writes into the link's target; the link stays.
-    CliResult r = RunCli(dir.path(), {"convert", "a.img", "link.img", "--version", "2", "--force"});
+    const CliResult r = RunCli(dir.path(), {"convert", "a.img", "link.img", "--version", "2", "--force"});
     QCOMPARE(r.err, QString());
     QCOMPARE(r.exitCode, 0);
     QVERIFY(QFileInfo(path("link.img")).isSymLink());
     QCOMPARE(RunCli(dir.path(), {"diff", "a.img", "real/old.img"}).exitCode, 0);
+}
+
+void TestCliToolkit::hardLinks()
+{
+    QVERIFY(WriteArchive(path("a.img"), 2, {{"a.dff", Pattern(1, 100)}}));
+    QVERIFY(FileLinks::MakeHardLink(path("a.img"), path("hard.img")));
+    const QByteArray source = ReadFile(path("a.img"));
+
     // A target with a further name keeps it: both names show the new archive.
     QVERIFY(WriteArchive(path("target.img"), 1, {{"old.dff", Pattern(3, 100)}}));
-    QCOMPARE(::link(QFile::encodeName(path("target.img")).constData(),
-                    QFile::encodeName(path("other.img")).constData()),
-             0);
-    r = RunCli(dir.path(), {"convert", "a.img", "target.img", "--version", "2", "--force"});
+    QVERIFY(FileLinks::MakeHardLink(path("target.img"), path("other.img")));
+    CliResult r = RunCli(dir.path(), {"convert", "a.img", "target.img", "--version", "2", "--force"});
     QCOMPARE(r.err, QString());
     QCOMPARE(RunCli(dir.path(), {"diff", "a.img", "other.img"}).exitCode, 0);
     // Another name of the source is the source.
