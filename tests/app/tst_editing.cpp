@@ -3,6 +3,7 @@
 #include "SignalLog.h"
 #include "TestFolder.h"
 #include "WindowProbe.h"
+#include "cli/HiddenFile.h"
 
 #include "app/MyProgressDialog.h"
 
@@ -137,7 +138,8 @@ QString TestEditing::MakeFile(const QString &name, int seed, int length)
 {
     const QString p = path(name);
     QDir().mkpath(QFileInfo(p).absolutePath());
-    return WriteFile(p, Pattern(seed, length)) ? p : QString();
+    const bool hidden = QFileInfo(p).fileName().startsWith(QLatin1Char('.'));
+    return (hidden ? WriteHiddenFile(p, Pattern(seed, length)) : WriteFile(p, Pattern(seed, length))) ? p : QString();
 }
 
 void TestEditing::OpenShown(OSTREVALE &w, const QString &archive)
