@@ -58,16 +58,55 @@ inline QString DaclOf(const QString &p)
     return dacl;
 }
 
-// Gives a file the access control list of `sddl` (e.g. "D:P(A;;FA;;;WD)").
-inline bool SetDacl(const QString &p, const QString &sddl)
+// Gives a file the access control list of `sddl` (e.g. "D:P(A;;FA;;;WD)"); with
+// `create`, makes it as a new empty file with that list.
+inline bool SetDacl(const QString &p, const QString &sddl, bool create = false)
 {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.toStdWString().c_str(), SDDL_REVISION_1,
                                                               &descriptor, nullptr))
         return false;
-    const bool set = SetFileSecurityW(WindowsApiPath(p).c_str(), DACL_SECURITY_INFORMATION, descriptor);
+    bool set = false;
+    if (create) {
+        SECURITY_ATTRIBUTES security = {sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
+        const HANDLE handle = CreateFileW(WindowsApiPath(p).c_str(), GENERIC_WRITE, 0, &security, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        set = handle != INVALID_HANDLE_VALUE && CloseHandle(handle);
+    } else {
+        set = SetFileSecurityW(WindowsApiPath(p).c_str(), DACL_SECURITY_INFORMATION, descriptor);
+    }
     LocalFree(descriptor);
     return set;
+}
+
+// Whether the read-only attribute keeps this process from writing a file: not
+// under Wine running as root, which maps it to the Unix mode that root ignores.
+inline bool ReadOnlyAttributeHolds(const QString &folder)
+{
+    const QString probe = QDir(folder).filePath(QStringLiteral("read-only-probe"));
+    QFile(probe).open(QIODevice::WriteOnly);
+    const bool set = ChangeFileAttributes(probe, FILE_ATTRIBUTE_READONLY);
+    QFile file(probe);
+    const bool holds = set && !file.open(QIODevice::ReadWrite);
+    file.close();
+    ChangeFileAttributes(probe, 0, FILE_ATTRIBUTE_READONLY);
+    QFile::remove(probe);
+    return holds;
+}
+
+// Whether a file made with an access control list has it, as one given the list
+// later has: not under Wine, which makes every list up from the Unix mode and
+// takes none at creation.
+inline bool NewFilesTakeTheirDacl(const QString &folder)
+{
+    const QString sddl = QStringLiteral("D:P(A;;FA;;;WD)");
+    const QString made = QDir(folder).filePath(QStringLiteral("made-with-dacl"));
+    const QString given = QDir(folder).filePath(QStringLiteral("given-dacl"));
+    QFile(given).open(QIODevice::WriteOnly);
+    const bool taken = SetDacl(made, sddl, true) && SetDacl(given, sddl) && DaclOf(made) == DaclOf(given);
+    QFile::remove(made);
+    QFile::remove(given);
+    return taken;
 }
 #else
 #include <sys/mount.h>

@@ -112,14 +112,16 @@ QString AccessOf(const QString &p)
 #endif
 }
 
-// Everything a replacement must carry over of the file it replaces.
-QString IdentityOf(const QString &p)
+// Everything a replacement must carry over of the file it replaces; on Windows
+// the access control list only `withAccess`.
+QString IdentityOf(const QString &p, bool withAccess)
 {
 #ifdef Q_OS_WIN
     return QStringLiteral("%1, attributes %2")
-        .arg(AccessOf(p))
+        .arg(withAccess ? AccessOf(p) : QString())
         .arg(FileAttributesOf(p) & kKeptAttributes, 0, 16);
 #else
+    Q_UNUSED(withAccess);
     return QStringLiteral("%1, user.ostrevale %2, ACL %3")
         .arg(AccessOf(p), QString::fromLatin1(Attribute(p, "user.ostrevale")),
              QString::fromLatin1(Attribute(p, "system.posix_acl_access").toHex()));
@@ -297,13 +299,18 @@ void TestArchiveFiles::replacedFileKeepsIdentity()
     QVERIFY(WriteArchive(p, version, kRecords));
     const Contents before = Fixtures::Snapshot(p, version);
     bool aclSupported = true;
+    bool allAttributesKept = true;
     for (const QString &name : replaced) {
 #ifdef Q_OS_WIN
-        QVERIFY(ChangeFileAttributes(
-            path(name), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED,
-            FILE_ATTRIBUTE_ARCHIVE));
+        // Wine keeps only hidden and system, and says "archive" of every file.
+        allAttributesKept = ChangeFileAttributes(path(name),
+                                                 FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                                     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED,
+                                                 FILE_ATTRIBUTE_ARCHIVE) &&
+                            allAttributesKept;
+        QVERIFY(FileAttributesOf(path(name)) & FILE_ATTRIBUTE_HIDDEN);
         QVERIFY(SetDacl(path(name), kOwnDacl));
-        aclSupported = aclSupported && DaclOf(path(name)) == kOwnDacl;
+        aclSupported = aclSupported && NewFilesTakeTheirDacl(dir.path());
 #else
         const QByteArray f = QFile::encodeName(path(name));
         QCOMPARE(::chmod(f.constData(), 0600), 0);
@@ -317,7 +324,7 @@ void TestArchiveFiles::replacedFileKeepsIdentity()
     // Mode, owner (as root 1234:2345), user attribute "kept" and ACL; or attributes and ACL.
     std::map<QString, QString> old;
     for (const QString &name : replaced)
-        old[name] = IdentityOf(path(name));
+        old[name] = IdentityOf(path(name), aclSupported);
 
     IMGClass img;
     SignalLog log(img);
@@ -329,14 +336,16 @@ void TestArchiveFiles::replacedFileKeepsIdentity()
     QVERIFY2(FileLinks::FileId(path(replaced.first())) != oldId, "the file was not replaced at all");
 
     for (const QString &name : replaced)
-        QCOMPARE(IdentityOf(path(name)), old[name]);
+        QCOMPARE(IdentityOf(path(name), aclSupported), old[name]);
     QCOMPARE(ArchiveIsWhole(p, version, expected), QString());
 #ifdef Q_OS_UNIX
     if (!IsRoot())
         qInfo("not root: the owner and group were not checked");
 #endif
     if (!aclSupported)
-        qInfo("this file system keeps no ACLs of its own: the ACL compared is the one it makes up");
+        qInfo("this file system keeps no ACLs (Wine makes them up): the ACL was not compared");
+    if (!allAttributesKept)
+        qInfo("this file system keeps only some attributes (Wine: hidden and system): only those were compared");
 }
 
 void TestArchiveFiles::temporaryHasTheIdentityFromItsFirstByte_data()
@@ -356,10 +365,11 @@ void TestArchiveFiles::temporaryHasTheIdentityFromItsFirstByte()
     QVERIFY(GiveOwnAccess(p));
     const QString access = AccessOf(p);
 #ifdef Q_OS_WIN
-    // Wine makes the list up from the Unix mode: it must still differ from a new file's.
+    if (!NewFilesTakeTheirDacl(dir.path()))
+        QSKIP("this system gives a new file no access control list of its own (Wine makes them up "
+              "from the Unix mode)");
     QVERIFY(WriteFile(path("fresh"), QByteArray()));
-    QVERIFY2(access != AccessOf(path("fresh")),
-             "a new file gets these rights anyway: nothing would be shown");
+    QVERIFY2(access != AccessOf(path("fresh")), "a new file gets these rights anyway: nothing would be shown");
 #endif
 
     // Stopped right after the first byte went into the new data file.
@@ -857,6 +867,7 @@ void TestArchiveFiles::namesThatDifferOnlyInCase()
     QCOMPARE(EntriesReadBack(img, before), QString());
     const QString oldId = FileLinks::FileId(path("gta3.dir"));
     img.Rebuild();
+    img.CloseArchive();
     QCOMPARE(log.errors(), QStringList());
     QVERIFY2(FileLinks::FileId(path("gta3.dir")) != oldId, "the directory was not replaced");
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase), names);

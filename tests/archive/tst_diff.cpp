@@ -156,6 +156,9 @@ void TestDiff::differences()
 
 void TestDiff::unreadableArchiveIsAnError()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows removes no file that is open: an open archive cannot be gone by the comparison");
+#endif
     QTemporaryDir dir;
     const QString pa = dir.filePath("a.img"), pb = dir.filePath("b.img");
     QVERIFY(WriteArchive(pa, 2, {{"a.dff", Pattern(1, 100)}}));

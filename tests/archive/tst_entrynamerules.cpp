@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace Fixtures;
 
 namespace {
@@ -140,6 +142,11 @@ void TestEntryNameRules::everyWayAgrees()
     QFETCH(QByteArray, name);
     QFETCH(int, ways);
     QFETCH(QString, outcome);
+#ifdef Q_OS_WIN
+    // No Windows file is named with a backslash, a colon or a control character.
+    if (std::any_of(name.cbegin(), name.cend(), [](char c) { return c == '\\' || c == ':' || uchar(c) < 0x20; }))
+        ways &= ~AsFile;
+#endif
     const QString text = QString::fromUtf8(name.constData(), name.size()); // past a zero byte too
     const QStringList errors =
         outcome.isEmpty() ? QStringList() : QStringList{QStringLiteral("文件名 ") + text + outcome};

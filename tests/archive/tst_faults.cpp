@@ -5,10 +5,12 @@
 //
 // Running as root ignores permissions, so there the write-protection cases use
 // the engine's fault points (kind open) instead of chmod; so does Windows for a
-// folder, whose read-only attribute keeps no file from being made in it.
+// folder, whose read-only attribute keeps no file from being made in it, and
+// Wine running as root for a file.
 
 #include "ArchiveCheck.h"
 #include "ArchiveFixtures.h"
+#include "FileAttributes.h"
 #include "FileSizeLimit.h"
 #include "SignalLog.h"
 #include "TestFolder.h"
@@ -33,7 +35,7 @@ namespace {
 bool PermissionsProtect(const QString &target)
 {
 #ifdef Q_OS_WIN
-    return !QFileInfo(target).isDir();
+    return !QFileInfo(target).isDir() && ReadOnlyAttributeHolds(QFileInfo(target).absolutePath());
 #else
     Q_UNUSED(target);
     return ::geteuid() != 0;
