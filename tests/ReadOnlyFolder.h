@@ -2,7 +2,8 @@
 
 // Archives that can be read but not changed, as on read-only media: on Linux a
 // read-only bind mount of their folder (needs root and mount rights), on Windows
-// the read-only attribute on every file of the folder. Undone when it goes.
+// the read-only attribute on every file of the folder (which Wine running as root
+// does not hold, as root ignores the Unix mode it becomes). Undone when it goes.
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,7 +24,7 @@ public:
 #ifdef Q_OS_WIN
         Q_UNUSED(mountPoint);
         readPath = folder;
-        made = true;
+        made = ReadOnlyAttributeHolds(folder);
         for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
             files << info.absoluteFilePath();
             made = made && ChangeFileAttributes(info.absoluteFilePath(), FILE_ATTRIBUTE_READONLY);
@@ -52,7 +53,7 @@ public:
 
     static constexpr const char *kCannotMake =
 #ifdef Q_OS_WIN
-        "the read-only attribute cannot be set on files here";
+        "the read-only attribute does not keep this process from writing (Wine running as root)";
 #else
         "a read-only bind mount cannot be made here (needs root and mount rights)";
 #endif
