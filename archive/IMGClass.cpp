@@ -333,6 +333,8 @@ bool IMGClass::CreateArchive(const QString &path, int newVersion)
         return false;
     }
     if (newVersion == 1 && !ArchiveIO::Open(dir, QIODevice::ReadWrite)) {
+        // The probe's handle too: Windows removes no file that is open.
+        probe.Release();
         img.close();
         if (!imgExisted)
             img.remove();
@@ -405,6 +407,8 @@ bool IMGClass::ReplaceVER1Directory()
     // Closed first: some systems refuse to replace a file that is open.
     dirFile.close();
     const bool replaced = FileReplacement::Commit(next, dirTarget, false);
+    // Asked before the reopening, whose own handle would answer it.
+    directoryHeldElsewhere = !replaced && ArchiveIO::HeldOpenElsewhere(dirTarget);
     if (!replaced && QFileInfo::exists(next))
         ArchiveIO::RemoveFile(next);
     const bool reopened = ArchiveIO::Open(dirFile, kArchiveMode);
@@ -429,6 +433,7 @@ bool IMGClass::CommitDirectoryChange(bool dataWritten, QString *failedPath)
 {
     // Entry data is on the disk before any record on the disk points at it.
     bool committed = true;
+    directoryHeldElsewhere = false;
     if (dataWritten && !ArchiveIO::Sync(imgFile)) {
         *failedPath = imgFile.fileName();
         committed = false;
@@ -508,6 +513,14 @@ void IMGClass::ReportPackingFailure(const PackedWriter &writer)
 void IMGClass::ReportWriteFailure(const QString &path)
 {
     emit ErrorOccoured({QStringLiteral("写入 "), path, QStringLiteral(" 失败")});
+}
+
+void IMGClass::ReportCommitFailure(const QString &path)
+{
+    if (directoryHeldElsewhere)
+        ReportFileInUse(path);
+    else
+        ReportWriteFailure(path);
 }
 
 void IMGClass::ReportReplacementFailure(const QString &path)

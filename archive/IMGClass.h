@@ -222,6 +222,8 @@ private:
     void ReportWriteFailure(const QString &path);
     // After a failed replacement of `path`, with this object's handles on it closed.
     void ReportReplacementFailure(const QString &path);
+    // After a failed CommitDirectoryChange that names `path`.
+    void ReportCommitFailure(const QString &path);
     void ReportPackingFailure(const PackedWriter &writer);
     // One step of a long operation: its label through `label` (none when null),
     // one IncreaseProgressBar, and the caller's events, at most every 16 ms.
@@ -267,6 +269,9 @@ private:
     EntryNameIndex nameIndex;
     std::vector<IMGDirectoryEntryWrap> committedDirectory;
     int committedFreeSlots = 0;
+    // The last directory change failed because another program held the .dir open
+    // (Windows will not replace it then).
+    bool directoryHeldElsewhere = false;
     // Version 2: keeps the directory ending before the lowest entry data.
     DirectoryRoom room{imgFile,
                        imgTarget,

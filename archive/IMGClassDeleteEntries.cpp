@@ -49,6 +49,6 @@ void IMGClass::DeleteEntries(const std::vector<int> &rows)
     if (done && !CommitDirectoryChange(dataWritten, &failedPath))
         done = false;
     if (!done)
-        ReportWriteFailure(failedPath);
+        ReportCommitFailure(failedPath);
     AnnounceDirectory();
 }

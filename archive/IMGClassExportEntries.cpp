@@ -7,13 +7,19 @@
 
 // The entry name as a plain file name inside the output folder: separators, drive
 // colons and control characters become '_', so no name can reach outside the
-// folder. Names that still mean no file of their own ("", ".", "..") give "".
+// folder, and on Windows also the characters it allows in no file name. Names
+// that still mean no file of their own ("", ".", "..") give "".
 QString IMGClass::ExportFileName(const QString &name)
 {
+#ifdef Q_OS_WIN
+    static const QString kForbidden = QStringLiteral("/\\:<>\"|?*");
+#else
+    static const QString kForbidden = QStringLiteral("/\\:");
+#endif
     QString safe = name;
     for (QChar &c : safe) {
         const ushort u = c.unicode();
-        if (u == '/' || u == '\\' || u == ':' || u < 0x20 || u == 0x7F)
+        if (kForbidden.contains(c) || u < 0x20 || u == 0x7F)
             c = QLatin1Char('_');
     }
     if (safe.isEmpty() || safe == QLatin1String(".") || safe == QLatin1String(".."))

@@ -77,9 +77,9 @@ void IMGClass::FinishImport(bool touched, bool dataWritten, QString what, QStrin
 {
     QString failedPath;
     if (touched && !CommitDirectoryChange(dataWritten, &failedPath) && what.isEmpty()) {
-        what = QStringLiteral("写入 ");
+        what = directoryHeldElsewhere ? QStringLiteral("IMG文件 ") : QStringLiteral("写入 ");
         subject = failedPath;
-        outcome = QStringLiteral(" 失败");
+        outcome = directoryHeldElsewhere ? QStringLiteral(" 正被另一个程序使用") : QStringLiteral(" 失败");
     }
     if (!touched)
         std::vector<IMGDirectoryEntryWrap>().swap(committedDirectory);

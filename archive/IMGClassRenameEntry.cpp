@@ -40,7 +40,7 @@ bool IMGClass::RenameEntry(int row, const QString &newName)
     QString failedPath;
     if (!CommitDirectoryChange(false, &failedPath)) {
         // The old directory is back in memory and on the disk.
-        ReportWriteFailure(failedPath);
+        ReportCommitFailure(failedPath);
         return false;
     }
     AnnounceDirectory();

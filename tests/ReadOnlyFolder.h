@@ -2,8 +2,8 @@
 
 // Archives that can be read but not changed, as on read-only media: on Linux a
 // read-only bind mount of their folder (needs root and mount rights), on Windows
-// the read-only attribute on every file of the folder (which Wine running as root
-// does not hold, as root ignores the Unix mode it becomes). Undone when it goes.
+// the read-only attribute on every file of the folder, which the engine honours
+// itself as Windows does (Wine running as root would not). Undone when it goes.
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,7 +24,7 @@ public:
 #ifdef Q_OS_WIN
         Q_UNUSED(mountPoint);
         readPath = folder;
-        made = ReadOnlyAttributeHolds(folder);
+        made = true;
         for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
             files << info.absoluteFilePath();
             made = made && ChangeFileAttributes(info.absoluteFilePath(), FILE_ATTRIBUTE_READONLY);
@@ -53,7 +53,7 @@ public:
 
     static constexpr const char *kCannotMake =
 #ifdef Q_OS_WIN
-        "the read-only attribute does not keep this process from writing (Wine running as root)";
+        "the read-only attribute could not be set";
 #else
         "a read-only bind mount cannot be made here (needs root and mount rights)";
 #endif

@@ -58,6 +58,10 @@ namespace ArchiveIO {
 bool Open(QFile &file, QIODevice::OpenMode mode)
 {
     FAULT_BEFORE(Open);
+    // Windows opens no file with the read-only attribute for writing, not even for an
+    // administrator; Wine running as root would, so the attribute is asked here too.
+    if ((mode & QIODevice::WriteOnly) && SystemFiles::HasReadOnlyAttribute(file.fileName()))
+        return false;
     return file.open(mode);
 }
 

@@ -26,6 +26,8 @@ bool Flush(QFile &file);
 bool Rename(const QString &from, const QString &to);
 // Makes the renames and creations inside `folder` durable.
 bool SyncFolder(const QString &folder);
+// Whether `path` carries the read-only attribute (Windows; never on POSIX).
+bool HasReadOnlyAttribute(const QString &path);
 // Whether some handle, of this process or another, holds `path` open in a way that
 // keeps it from being replaced or opened for changes. Never where open files can
 // be replaced and their sharing is not the system's business (POSIX).

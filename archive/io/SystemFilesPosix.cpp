@@ -52,6 +52,11 @@ bool SyncFolder(const QString &folder)
     return synced;
 }
 
+bool HasReadOnlyAttribute(const QString &)
+{
+    return false;
+}
+
 bool HeldOpen(const QString &)
 {
     return false;

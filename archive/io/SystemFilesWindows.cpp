@@ -110,6 +110,12 @@ bool SyncFolder(const QString &)
     return true; // every rename is made with MOVEFILE_WRITE_THROUGH
 }
 
+bool HasReadOnlyAttribute(const QString &path)
+{
+    const DWORD attributes = ::GetFileAttributesW(NativePath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
 bool HeldOpen(const QString &path)
 {
     // Opening without sharing anything fails while any handle is open.
