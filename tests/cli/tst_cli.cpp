@@ -94,6 +94,7 @@ private slots:
     void progressOnlyOnATerminal();
 
 private:
+    void EmptyFolder();
     void Prepare(int version);
     // The records on disk as "name offset size", and every entry's bytes as they should be.
     void VerifyArchive(int version, const QStringList &records);
@@ -102,11 +103,18 @@ private:
     QTemporaryDir dir;
 };
 
-void TestCli::Prepare(int version)
+// Under Wine a program that has just ended may hold its working folder a moment
+// longer (Windows refuses to remove a folder in use), so removal is tried again.
+void TestCli::EmptyFolder()
 {
     QVERIFY(dir.isValid());
-    QVERIFY(QDir(dir.path()).removeRecursively());
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(dir.path()).removeRecursively(), 5000);
     QVERIFY(QDir().mkpath(dir.path()));
+}
+
+void TestCli::Prepare(int version)
+{
+    EmptyFolder();
     if (version > 0)
         QVERIFY(version == 1 ? WriteVer1(path("a.img"), kRecords) : WriteVer2(path("a.img"), kRecords));
     for (const char *folder : {"in/sub", "long", "emptydir", "out"})
@@ -346,9 +354,7 @@ void TestCli::create()
     QFETCH(QString, err);
     QFETCH(QStringList, files);
 
-    QVERIFY(dir.isValid());
-    QVERIFY(QDir(dir.path()).removeRecursively());
-    QVERIFY(QDir().mkpath(dir.path()));
+    EmptyFolder();
     for (const QString &f : existing)
         QVERIFY(WriteFile(path(f), "old"));
     const CliResult result = RunCli(dir.path(), args);
