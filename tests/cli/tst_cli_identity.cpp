@@ -394,6 +394,8 @@ void TestCliIdentity::readOnlyArchiveIsRead()
     const ReadOnlyFolder readOnly(path("disk"), path("ro"));
     if (!readOnly.made)
         QSKIP(ReadOnlyFolder::kCannotMake);
+    if (QFile(readOnly.path() + "/a.img").open(QIODevice::ReadWrite))
+        QSKIP("read-only files open for writing here (Wine run by root ignores the read-only attribute)");
     const QString archive = QFileInfo(readOnly.path()).fileName() + "/a.img";
     const QMap<QString, QByteArray> files = FilesIn(path("disk"));
 
@@ -423,10 +425,10 @@ void TestCliIdentity::anotherUsersReadableArchiveIsRead_data()
 // A write-protected archive of another user, run as a user who may only read it.
 void TestCliIdentity::anotherUsersReadableArchiveIsRead()
 {
-    QFETCH(int, version);
 #ifdef Q_OS_WIN
     QSKIP("runs the program as another user through setpriv and keeps that user out with POSIX modes");
 #else
+    QFETCH(int, version);
     const QString setpriv = QStandardPaths::findExecutable("setpriv");
     if (::geteuid() != 0 || setpriv.isEmpty())
         QSKIP("needs root and setpriv to run the command as another user");
