@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -153,11 +154,32 @@ void RequireDirectoryBeforeData(const IMGClass &img, const char *what)
         Require(SectorToBytes(wrap.entry.offset) >= end, what);
 }
 
+// Whether a file can have exactly this name. Windows takes no control characters
+// nor any of <>:"/\|?*, drops a trailing dot or space, and reads CON, PRN, AUX,
+// NUL, COM1-9 and LPT1-9 (with any extension) as devices.
+bool SystemHoldsFileName(const QString &name)
+{
+#ifdef Q_OS_WIN
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || QStringLiteral("<>:\"/\\|?*").contains(c))
+            return false;
+    if (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+        return false;
+    static const QRegularExpression device(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9]) *(\\..*)?$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return !device.match(name).hasMatch();
+#else
+    Q_UNUSED(name);
+    return true;
+#endif
+}
+
 // A name that can be used as a plain file name for an import.
 bool UsableFileName(const IMGDirectoryEntry &entry)
 {
     const QByteArray raw(entry.name, EntryNameLength(entry));
-    return CheckEntryName(raw) == EntryNameFault::None && QString::fromUtf8(raw).toUtf8() == raw;
+    return CheckEntryName(raw) == EntryNameFault::None && QString::fromUtf8(raw).toUtf8() == raw &&
+           SystemHoldsFileName(QString::fromUtf8(raw));
 }
 
 // Nothing but the archive, its temporaries-free neighbours and the exported files.

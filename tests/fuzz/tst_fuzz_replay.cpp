@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QtTest>
 
+#include <algorithm>
+
 class TestFuzzReplay : public QObject
 {
     Q_OBJECT
@@ -24,6 +26,8 @@ private slots:
     // Findings of the fuzzer, pinned down outside it.
     void convertToVersion1KeepsADataFileBeginningVer2Apart();
     void importIntoEmptyVersion1KeepsADataFileBeginningVer2Apart();
+    void exportedFilesHaveTheNamesGiven_data();
+    void exportedFilesHaveTheNamesGiven();
 };
 
 namespace {
@@ -176,6 +180,62 @@ void TestFuzzReplay::importIntoEmptyVersion1KeepsADataFileBeginningVer2Apart()
     QCOMPARE(img.directory[0].entry.offset, 1u);
     QCOMPARE(img.directory[0].entry.size, quint16(2));
     QCOMPARE(ReadFile(path).mid(SECTOR_SIZE, content.size()), content);
+}
+
+// Entry names Windows takes for no file name, or for another one: a character
+// it refuses, a trailing dot or space it drops, a device name. Exporting such an
+// entry once failed there, or wrote a file of another name.
+void TestFuzzReplay::exportedFilesHaveTheNamesGiven_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    for (const char *name : {"star*.txd", "less<.dff", "more>.dff", "quote\".col", "pipe|.ifp", "what?.dat",
+                             "trailing.", "trailing ", "nul.txd", "CON", "com1.dff", "Lpt9", "aux .dff", "e\xee\xa7<",
+                             "u|\xc2\xc9.dff"})
+        QTest::newRow(name) << QByteArray(name);
+}
+
+void TestFuzzReplay::exportedFilesHaveTheNamesGiven()
+{
+    QFETCH(QByteArray, name);
+    TestFolder folder;
+    QVERIFY(folder.Renew());
+    const QString path = folder.filePath(QStringLiteral("a.img"));
+    QVERIFY(WriteVer2(path, {{1, 1, name}, {2, 1, "plain.dff"}}));
+    IMGClass img;
+    QVERIFY(img.OpenArchive(path, IMGClass::OpenReadOnly));
+    QStringList errors;
+    QObject::connect(&img, &IMGClass::ErrorOccoured, [&errors](std::initializer_list<QString> pieces) {
+        QString joined;
+        for (const QString &piece : pieces)
+            joined += piece;
+        errors << joined;
+    });
+    const QString file = IMGClass::ExportFileName(QString::fromUtf8(name));
+    QVERIFY(!file.isEmpty());
+    QStringList expected = {file, QStringLiteral("plain.dff")};
+    std::sort(expected.begin(), expected.end());
+    const auto filesIn = [](const QString &out) {
+        QStringList files = QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+
+    const QString out = folder.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    img.ExportEntries(out, std::vector<int>{0, 1});
+    QCOMPARE(errors, QStringList());
+    QCOMPARE(filesIn(out), expected);
+    QCOMPARE(ReadFile(QDir(out).filePath(file)), Pattern(0, SECTOR_SIZE));
+
+    const QString numbered = folder.filePath(QStringLiteral("numbered"));
+    QVERIFY(QDir().mkpath(numbered));
+    std::vector<RenamedExport> renamed;
+    QVERIFY(img.ExportEntriesNumbered(numbered, {0, 1, 0}, renamed));
+    QCOMPARE(errors, QStringList());
+    QCOMPARE(renamed.size(), size_t(1));
+    QCOMPARE(filesIn(numbered).size(), 3);
+    QVERIFY(filesIn(numbered).contains(file));
+    QVERIFY(filesIn(numbered).contains(renamed.front().fileName));
 }
 
 QTEST_GUILESS_MAIN(TestFuzzReplay)
