@@ -394,8 +394,6 @@ void TestCliIdentity::readOnlyArchiveIsRead()
     const ReadOnlyFolder readOnly(path("disk"), path("ro"));
     if (!readOnly.made)
         QSKIP(ReadOnlyFolder::kCannotMake);
-    if (QFile(readOnly.path() + "/a.img").open(QIODevice::ReadWrite))
-        QSKIP("read-only files open for writing here (Wine run by root ignores the read-only attribute)");
     const QString archive = QFileInfo(readOnly.path()).fileName() + "/a.img";
     const QMap<QString, QByteArray> files = FilesIn(path("disk"));
 

@@ -592,8 +592,6 @@ void TestCliToolkit::sourcesOnReadOnlyMediaAreRead()
     const ReadOnlyFolder readOnly(path("disk"), path("ro"));
     if (!readOnly.made)
         QSKIP(ReadOnlyFolder::kCannotMake);
-    if (QFile(readOnly.path() + "/a.img").open(QIODevice::ReadWrite))
-        QSKIP("read-only files open for writing here (Wine run by root ignores the read-only attribute)");
     const QString ro = QFileInfo(readOnly.path()).fileName();
     const auto files = FolderSnapshot(path("disk"));
     const QList<QStringList> commands = {
