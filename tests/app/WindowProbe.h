@@ -7,6 +7,7 @@
 #include "archive/IMGClass.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QIcon>
 #include <QImage>
@@ -59,6 +60,13 @@ inline bool IconIs(const QIcon &icon, const char *resource)
     const QImage expected = QImage(QLatin1String(resource)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     return !expected.isNull() &&
            icon.pixmap(expected.size()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied) == expected;
+}
+
+// The folder the window's file dialogs start in: "/", on Windows the root of the
+// current drive.
+inline QString RootFolder()
+{
+    return QFileInfo(QStringLiteral("/")).absoluteFilePath();
 }
 
 // Column `column` of the rows the table shows, top to bottom.

@@ -227,7 +227,7 @@ void TestEditing::importChosenFiles()
     QCOMPARE(answerer.answered, 1);
     QCOMPARE(answerer.unexpected, 0);
     QCOMPARE(dialog.caption, QStringLiteral("选择要导入的文件"));
-    QCOMPARE(dialog.directory, QStringLiteral("/"));
+    QCOMPARE(dialog.directory, RootFolder());
     QCOMPARE(dialog.nameFilters, QStringList{"所有文件 (*.*)"});
     QCOMPARE(dialog.fileMode, QFileDialog::ExistingFiles);
 
@@ -286,7 +286,7 @@ void TestEditing::importFolderInNameOrder()
 
     QCOMPARE(answerer.answered, 1);
     QCOMPARE(dialog.caption, QStringLiteral("选择要导入的文件夹"));
-    QCOMPARE(dialog.directory, QStringLiteral("/"));
+    QCOMPARE(dialog.directory, RootFolder());
     QVERIFY(dialog.options.testFlag(QFileDialog::ShowDirsOnly));
     QVERIFY(dialog.fileMode != QFileDialog::AnyFile && dialog.fileMode != QFileDialog::ExistingFile &&
             dialog.fileMode != QFileDialog::ExistingFiles); // a folder dialog
@@ -420,7 +420,7 @@ void TestEditing::exportSortedAndFiltered()
 
     QCOMPARE(answerer.answered, 1);
     QCOMPARE(dialog.caption, QStringLiteral("选择导出文件存放的文件夹"));
-    QCOMPARE(dialog.directory, QStringLiteral("/"));
+    QCOMPARE(dialog.directory, RootFolder());
     QVERIFY(dialog.options.testFlag(QFileDialog::ShowDirsOnly));
     QCOMPARE(progress.title, QStringLiteral("正在导出"));
     QCOMPARE(progress.maximum, 2);

@@ -390,7 +390,7 @@ void TestMainWindow::openThroughDialog()
         QVERIFY(!answerer.timedOut);
     }
     QCOMPARE(dialog.caption, QStringLiteral("选择一个IMG文件"));
-    QCOMPARE(dialog.directory, QStringLiteral("/"));
+    QCOMPARE(dialog.directory, RootFolder());
     QCOMPARE(dialog.nameFilters, QStringList{"IMG文件 (*.img)"});
     QCOMPARE(dialog.fileMode, QFileDialog::ExistingFile);
     QCOMPARE(dialog.acceptMode, QFileDialog::AcceptOpen);
@@ -437,7 +437,7 @@ void TestMainWindow::newArchive()
     QVERIFY(!answerer.timedOut);
 
     QCOMPARE(dialog.caption, QStringLiteral("选择保存位置"));
-    QCOMPARE(dialog.directory, QStringLiteral("/"));
+    QCOMPARE(dialog.directory, RootFolder());
     QCOMPARE(dialog.nameFilters, QStringList{"IMG文件 (*.img)"});
     QCOMPARE(dialog.acceptMode, QFileDialog::AcceptSave);
     QVERIFY(!dialog.options.testFlag(QFileDialog::DontConfirmOverwrite));
@@ -635,7 +635,8 @@ void TestMainWindow::programAnswersAndExitsWithoutWindow_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("output"); // a pattern (^ and $ at lines) for stdout, or stderr on failure
 
-    const QString usage = QStringLiteral("^Usage: \\S*ostrevale \\[options\\] \\[ARCHIVE\\.img\\]\n.*--version");
+    const QString usage =
+        QStringLiteral("^Usage: \\S*ostrevale(\\.exe)? \\[options\\] \\[ARCHIVE\\.img\\]\n.*--version");
     const QString version = QStringLiteral("^ostrevale \\d+\\.\\d+\\.\\d+\n$");
     QTest::newRow("--help") << QStringList{"--help"} << true << 0 << usage;
     QTest::newRow("-h") << QStringList{"-h"} << true << 0 << usage;
@@ -677,8 +678,13 @@ void TestMainWindow::programAnswersAndExitsWithoutWindow()
     program.setWorkingDirectory(dir.path());
     program.start(QStringLiteral(OSTREVALE_PROGRAM), arguments);
     QVERIFY(program.waitForFinished(30000));
-    const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
-    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+    QString err = QString::fromLocal8Bit(program.readAllStandardError());
+#ifdef Q_OS_WIN
+    // A Windows program's text ends its lines with CR LF.
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    err.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+#endif
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), exitCode);
     const QRegularExpression pattern(
