@@ -763,7 +763,8 @@ void TestCli::progressOnlyOnATerminal()
     Prepare(2);
 #ifdef Q_OS_WIN
     Q_UNUSED(shown);
-    QSKIP("gives the program's error stream a POSIX pseudo-terminal");
+    QSKIP("gives the program's error stream a POSIX pseudo-terminal; Windows has none, and Wine's "
+          "pseudo console (CreatePseudoConsole) passes none of a program's output back");
 #else
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0)
