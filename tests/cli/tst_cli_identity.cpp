@@ -15,6 +15,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <optional>
+
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <unistd.h>
@@ -391,10 +393,12 @@ void TestCliIdentity::readOnlyArchiveIsRead()
     QVERIFY(QDir(dir.path()).mkpath("disk"));
     QVERIFY(WriteArchive(path("disk/a.img"), version, kRecords));
     Contents expected = Fixtures::Snapshot(path("disk/a.img"), version);
-    const ReadOnlyFolder readOnly(path("disk"), path("ro"));
-    if (!readOnly.made)
+    // Read-only until the end, where an opening for changes checks the archive.
+    std::optional<ReadOnlyFolder> readOnly;
+    readOnly.emplace(path("disk"), path("ro"));
+    if (!readOnly->made)
         QSKIP(ReadOnlyFolder::kCannotMake);
-    const QString archive = QFileInfo(readOnly.path()).fileName() + "/a.img";
+    const QString archive = QFileInfo(readOnly->path()).fileName() + "/a.img";
     const QMap<QString, QByteArray> files = FilesIn(path("disk"));
 
     for (const QStringList &args :
@@ -412,6 +416,7 @@ void TestCliIdentity::readOnlyArchiveIsRead()
         QCOMPARE(result.err, "ostrevale-cli: 打开 " + archive + " 失败\n");
     }
     QVERIFY(FilesIn(path("disk")) == files);
+    readOnly.reset();
     QCOMPARE(ArchiveIsWhole(path("disk/a.img"), version, expected), QString());
 }
 
