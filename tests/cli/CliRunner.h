@@ -31,6 +31,9 @@ inline CliResult RunCli(const QString &folder, const QStringList &args)
         result.exitCode = process.exitCode();
     result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());
+    // How it crashed (a signal, or a Windows exception code), for the failure message.
+    if (process.exitStatus() == QProcess::CrashExit)
+        result.err += QStringLiteral("<crashed: status 0x%1>").arg(uint(process.exitCode()), 0, 16);
     return result;
 }
 
