@@ -183,8 +183,9 @@ void TestFuzzReplay::importIntoEmptyVersion1KeepsADataFileBeginningVer2Apart()
 }
 
 // Entry names Windows takes for no file name, or for another one: a character
-// it refuses, a trailing dot or space it drops, a device name. Exporting such an
-// entry once failed there, or wrote a file of another name.
+// it refuses, a trailing dot or space it drops, a device name. The corpus replayed
+// on Windows made exports of such names fail; each file must have exactly the name
+// ExportFileName gives, on every system.
 void TestFuzzReplay::exportedFilesHaveTheNamesGiven_data()
 {
     QTest::addColumn<QByteArray>("name");
