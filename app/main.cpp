@@ -56,14 +56,17 @@ QStringList ArgumentsOf(int argc, char *argv[])
 // is the only way to answer.
 bool HasStandardOutput()
 {
-    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    if (out && out != INVALID_HANDLE_VALUE && ::GetFileType(out) != FILE_TYPE_UNKNOWN)
+    static const bool has = [] {
+        const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+        if (out && out != INVALID_HANDLE_VALUE && ::GetFileType(out) != FILE_TYPE_UNKNOWN)
+            return true;
+        if (!::AttachConsole(ATTACH_PARENT_PROCESS))
+            return false;
+        std::freopen("CONOUT$", "w", stdout);
+        std::freopen("CONOUT$", "w", stderr);
         return true;
-    if (!::AttachConsole(ATTACH_PARENT_PROCESS))
-        return false;
-    std::freopen("CONOUT$", "w", stdout);
-    std::freopen("CONOUT$", "w", stderr);
-    return true;
+    }();
+    return has;
 }
 #endif
 
@@ -113,6 +116,10 @@ bool IsLoneDashBeforeEndOfOptions(const QStringList &arguments)
 
 int main(int argc, char *argv[])
 {
+#ifdef Q_OS_WIN
+    // Joined first, so that Qt's own messages (an unknown option) reach that console too.
+    HasStandardOutput();
+#endif
     QCoreApplication::setApplicationName(QStringLiteral("ostrevale"));
     QCoreApplication::setApplicationVersion(QStringLiteral(OSTREVALE_VERSION));
     AnswerHelpOrVersion(argc, argv);

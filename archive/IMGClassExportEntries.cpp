@@ -4,6 +4,7 @@
 #include "archive/io/OwnFiles.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 // The entry name as a plain file name inside the output folder: separators, drive
 // colons and control characters become '_', so no name can reach outside the
@@ -24,6 +25,17 @@ QString IMGClass::ExportFileName(const QString &name)
     }
     if (safe.isEmpty() || safe == QLatin1String(".") || safe == QLatin1String(".."))
         return QString();
+#ifdef Q_OS_WIN
+    // Windows drops dots and spaces at the end of a name, and takes CON, PRN, AUX,
+    // NUL, COM1 to COM9 and LPT1 to LPT9 (with any extension, spaces before it
+    // ignored) for devices: the entry's bytes would go to the device, not a file.
+    for (int i = safe.size() - 1; i >= 0 && (safe[i] == QLatin1Char('.') || safe[i] == QLatin1Char(' ')); --i)
+        safe[i] = QLatin1Char('_');
+    static const QRegularExpression device(QStringLiteral("^(con|prn|aux|nul|com[1-9]|lpt[1-9]) *(\\.|$)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (device.match(safe).hasMatch())
+        safe.prepend(QLatin1Char('_'));
+#endif
     return safe;
 }
 
