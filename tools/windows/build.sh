@@ -19,7 +19,7 @@ source tools/windows/env.sh
 
 if ! ostrevale_win_qt_ready; then
     echo "build.sh: Qt $OSTREVALE_QT_WIN_VERSION for Windows is not built yet; run tools/windows/qt.sh first" \
-         "(about 30 minutes, once per machine)." >&2
+         "(about 25 minutes, once per machine)." >&2
     exit 1
 fi
 ostrevale_install "${OSTREVALE_WIN_PACKAGES[@]}"

@@ -11,7 +11,7 @@ source tools/windows/env.sh
 
 if ! ostrevale_win_qt_ready; then
     echo "The Qt for Windows is not built yet ($(ostrevale_win_qt_prefix));" \
-         "run tools/windows/qt.sh first (once per machine, about 30 minutes)." >&2
+         "run tools/windows/qt.sh first (once per machine, about 25 minutes)." >&2
     exit 2
 fi
 ostrevale_install_deps
