@@ -6,6 +6,7 @@
 
 #include "ArchiveFixtures.h"
 #include "FuzzArchive.h"
+#include "SignalLog.h"
 #include "TestFolder.h"
 #include "archive/IMGClass.h"
 
@@ -204,13 +205,7 @@ void TestFuzzReplay::exportedFilesHaveTheNamesGiven()
     QVERIFY(WriteVer2(path, {{1, 1, name}, {2, 1, "plain.dff"}}));
     IMGClass img;
     QVERIFY(img.OpenArchive(path, IMGClass::OpenReadOnly));
-    QStringList errors;
-    QObject::connect(&img, &IMGClass::ErrorOccoured, [&errors](std::initializer_list<QString> pieces) {
-        QString joined;
-        for (const QString &piece : pieces)
-            joined += piece;
-        errors << joined;
-    });
+    SignalLog log(img);
     const QString file = IMGClass::ExportFileName(QString::fromUtf8(name));
     QVERIFY(!file.isEmpty());
     QStringList expected = {file, QStringLiteral("plain.dff")};
@@ -224,7 +219,7 @@ void TestFuzzReplay::exportedFilesHaveTheNamesGiven()
     const QString out = folder.filePath(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(out));
     img.ExportEntries(out, std::vector<int>{0, 1});
-    QCOMPARE(errors, QStringList());
+    QCOMPARE(log.errors(), QStringList());
     QCOMPARE(filesIn(out), expected);
     QCOMPARE(ReadFile(QDir(out).filePath(file)), Pattern(0, SECTOR_SIZE));
 
@@ -232,7 +227,7 @@ void TestFuzzReplay::exportedFilesHaveTheNamesGiven()
     QVERIFY(QDir().mkpath(numbered));
     std::vector<RenamedExport> renamed;
     QVERIFY(img.ExportEntriesNumbered(numbered, {0, 1, 0}, renamed));
-    QCOMPARE(errors, QStringList());
+    QCOMPARE(log.errors(), QStringList());
     QCOMPARE(renamed.size(), size_t(1));
     QCOMPARE(filesIn(numbered).size(), 3);
     QVERIFY(filesIn(numbered).contains(file));
