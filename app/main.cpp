@@ -10,7 +10,6 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
-#include <shellapi.h>
 #endif
 
 namespace {
@@ -26,27 +25,6 @@ void Describe(QCommandLineParser &parser)
                                  QStringLiteral("The archive to open once the window is shown "
                                                 "(a name that begins with - goes after --)."),
                                  QStringLiteral("[ARCHIVE.img]"));
-}
-
-// The arguments as the user typed them, before any QCoreApplication exists. On
-// Windows they come from the wide command line: argv holds only what the ANSI code
-// page can spell, and a path outside it would arrive with question marks.
-QStringList ArgumentsOf(int argc, char *argv[])
-{
-    QStringList arguments;
-#ifdef Q_OS_WIN
-    Q_UNUSED(argc);
-    Q_UNUSED(argv);
-    int count = 0;
-    wchar_t **wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    for (int i = 0; wide && i < count; ++i)
-        arguments << QString::fromWCharArray(wide[i]);
-    ::LocalFree(wide);
-#else
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-#endif
-    return arguments;
 }
 
 #ifdef Q_OS_WIN
@@ -74,7 +52,11 @@ bool HasStandardOutput()
 // work without a display; both print and exit.
 void AnswerHelpOrVersion(int argc, char *argv[])
 {
-    const QStringList arguments = ArgumentsOf(argc, argv);
+    // A core application of its own, gone again before the window's: it reads the
+    // arguments as the system has them (on Windows the wide command line, which
+    // argv spells only as far as the ANSI code page can).
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
     QCommandLineParser parser;
     Describe(parser);
     // Qt's own options (-platform, -style, ...) are unknown here; only the QApplication
@@ -88,7 +70,6 @@ void AnswerHelpOrVersion(int argc, char *argv[])
         asked = QStringLiteral("--help");
     if (asked.isEmpty())
         return;
-    QCoreApplication app(argc, argv);
 #ifdef Q_OS_WIN
     // Qt would show a message box to a window program that was not started with
     // handles of its own, as under Wine from a shell: print what it would print.
