@@ -17,15 +17,9 @@ source tools/deps.sh
 # shellcheck source=tools/windows/env.sh
 source tools/windows/env.sh
 
-if ! ostrevale_win_qt_ready; then
-    echo "build.sh: Qt $OSTREVALE_QT_WIN_VERSION for Windows is not built yet; run tools/windows/qt.sh first" \
-         "(about 25 minutes, once per machine)." >&2
-    exit 1
-fi
-ostrevale_install "${OSTREVALE_WIN_PACKAGES[@]}"
+ostrevale_win_prepare build.sh 1
 
-prefix=$(ostrevale_win_qt_prefix)
-export OSTREVALE_WIN_PREFIX="$prefix"
+prefix=$OSTREVALE_WIN_PREFIX
 version=$(sed -n 's/^project(ostrevale VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "build.sh: no VERSION in the project() line of CMakeLists.txt" >&2; exit 1; }
 triple=$OSTREVALE_WIN_TRIPLE

@@ -17,6 +17,20 @@ ostrevale_win_qt_ready() {
     [ -f "$(ostrevale_win_qt_prefix)/.complete" ]
 }
 
+# For the scripts that build with the cached Qt: stops the caller (exit `status`)
+# unless qt.sh has made it, then installs the Windows packages and exports
+# OSTREVALE_WIN_PREFIX, which the toolchain file reads.
+ostrevale_win_prepare() { # script-name status
+    if ! ostrevale_win_qt_ready; then
+        echo "$1: Qt $OSTREVALE_QT_WIN_VERSION for Windows is not built yet ($(ostrevale_win_qt_prefix));" \
+             "run tools/windows/qt.sh first (about 25 minutes, once per machine)." >&2
+        exit "$2"
+    fi
+    ostrevale_install "${OSTREVALE_WIN_PACKAGES[@]}"
+    OSTREVALE_WIN_PREFIX=$(ostrevale_win_qt_prefix)
+    export OSTREVALE_WIN_PREFIX
+}
+
 OSTREVALE_WIN_PACKAGES=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
     wine64 nsis

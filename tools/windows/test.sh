@@ -9,13 +9,8 @@ cd "$here/../.."
 source tools/deps.sh
 source tools/windows/env.sh
 
-if ! ostrevale_win_qt_ready; then
-    echo "The Qt for Windows is not built yet ($(ostrevale_win_qt_prefix));" \
-         "run tools/windows/qt.sh first (once per machine, about 25 minutes)." >&2
-    exit 2
-fi
+ostrevale_win_prepare test.sh 2
 ostrevale_install_deps
-ostrevale_install "${OSTREVALE_WIN_PACKAGES[@]}"
 jobs=$(nproc)
 
 linux=build/windows-test-linux-cli
@@ -23,8 +18,6 @@ cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTREVALE_BUILD_GUI
     -DOSTREVALE_BUILD_TESTS=OFF -DOSTREVALE_INSTALL=OFF
 cmake --build "$linux" -j "$jobs" --target ostrevale-cli
 
-export OSTREVALE_WIN_PREFIX
-OSTREVALE_WIN_PREFIX=$(ostrevale_win_qt_prefix)
 build=build/windows-test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/tools/windows/mingw64.cmake" -DCMAKE_PREFIX_PATH="$OSTREVALE_WIN_PREFIX" \
