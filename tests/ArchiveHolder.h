@@ -17,9 +17,6 @@
 #include <cstdio>
 
 #ifdef Q_OS_WIN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include "WindowsApiPath.h"

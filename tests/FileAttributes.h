@@ -11,9 +11,6 @@
 #include <QString>
 
 #ifdef Q_OS_WIN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <aclapi.h>

@@ -13,9 +13,6 @@
 #include <QString>
 
 #ifdef Q_OS_WIN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include "WindowsApiPath.h"
