@@ -43,6 +43,7 @@ private slots:
     void searchFiltersAndClearsSelection();
     void reopenResetsSearchAndSort();
     void aboutQt();
+    void programOpensOnlyFirstArgument_data();
     void programOpensOnlyFirstArgument();
     void programAnswersAndExitsWithoutWindow_data();
     void programAnswersAndExitsWithoutWindow();
@@ -608,19 +609,30 @@ void TestMainWindow::aboutQt()
     QVERIFY(box.text.contains(QStringLiteral("Qt")));
 }
 
+void TestMainWindow::programOpensOnlyFirstArgument_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("plain folder") << QString();
+    // Outside any one ANSI code page: on Windows only the wide command line spells it.
+    QTest::newRow("folder beyond the code page") << QStringLiteral("模组 Ελληνικά");
+}
+
 void TestMainWindow::programOpensOnlyFirstArgument()
 {
+    QFETCH(QString, folder);
+    QVERIFY(QDir(dir.path()).mkpath(folder.isEmpty() ? QStringLiteral(".") : folder));
+    const auto in = [&](const QString &name) { return path(folder.isEmpty() ? name : folder + '/' + name); };
     // Paths that do not exist yet in an existing folder: opening creates them,
     // which shows from outside whether the program opened them.
-    const QString first = path(QStringLiteral("first.img"));
-    const QString second = path(QStringLiteral("second.img"));
+    const QString first = in(QStringLiteral("first.img"));
+    const QString second = in(QStringLiteral("second.img"));
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(OSTREVALE_PROGRAM), {first, second});
     QVERIFY(program.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path(QStringLiteral("first.dir"))), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(in(QStringLiteral("first.dir"))), 30000);
     program.kill();
     program.waitForFinished();
     QCOMPARE(QFileInfo(first).size(), 0);
