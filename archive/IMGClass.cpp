@@ -147,16 +147,16 @@ bool IMGClass::OpenArchive(const QString &path, OpenMode mode)
             DirectoryJournal::Overlay(pending, 0, ArchiveIO::ReadAt(imgFile, 0, 8, &countRead));
         const quint32 count = head.size() == 8 ? ReadUInt32LE(head.constData() + 4) : 0;
         const qint64 fileSize = std::max(imgFile.size(), pending.End());
-        const qint64 recordBytes = DIRECTORY_RECORD_SIZE * qint64(count);
+        const qint64 recordBytes = kDirectoryRecordSize * qint64(count);
         // A count that claims more records than the file holds is refused before
         // anything is reserved or read: a truncated or hostile header.
-        if (!countRead || head.size() != 8 || VER2_HEADER_SIZE + recordBytes > fileSize ||
+        if (!countRead || head.size() != 8 || kVer2HeaderSize + recordBytes > fileSize ||
             !(pending.complete ? DecodeDirectory(DirectoryJournal::Overlay(
-                                                     pending, VER2_HEADER_SIZE,
-                                                     ArchiveIO::ReadAt(imgFile, VER2_HEADER_SIZE, recordBytes)
+                                                     pending, kVer2HeaderSize,
+                                                     ArchiveIO::ReadAt(imgFile, kVer2HeaderSize, recordBytes)
                                                          .leftJustified(int(recordBytes), '\0')),
                                                  count)
-                               : ReadDirectory(imgFile, VER2_HEADER_SIZE, count))) {
+                               : ReadDirectory(imgFile, kVer2HeaderSize, count))) {
             closeAgain();
             emit ErrorOccoured({QStringLiteral("IMG目录 "), path, QStringLiteral(" 大小不合法")});
             return false;
@@ -184,8 +184,8 @@ bool IMGClass::OpenArchive(const QString &path, OpenMode mode)
     if (!OpenVER1Directory(format))
         return failOpening(format.dirPath);
     const qint64 dirSize = dirFile.size();
-    if (dirSize % DIRECTORY_RECORD_SIZE != 0 || dirSize / DIRECTORY_RECORD_SIZE > qint64(UINT_MAX) ||
-        !ReadDirectory(dirFile, 0, quint32(dirSize / DIRECTORY_RECORD_SIZE))) {
+    if (dirSize % kDirectoryRecordSize != 0 || dirSize / kDirectoryRecordSize > qint64(UINT_MAX) ||
+        !ReadDirectory(dirFile, 0, quint32(dirSize / kDirectoryRecordSize))) {
         closeAgain();
         emit ErrorOccoured({QStringLiteral("IMG目录 "), format.dirPath, QStringLiteral(" 大小不合法")});
         return false;
@@ -238,18 +238,18 @@ bool IMGClass::ReadDirectory(QFile &file, qint64 position, quint32 count)
     // storage, and entry i, written from the front, ends at or before record
     // i + 1 begins (sizeof(IMGDirectoryEntryWrap) >= 32), so no record is
     // overwritten before it is decoded. One allocation, no copy, no block buffer.
-    static_assert(sizeof(IMGDirectoryEntryWrap) >= size_t(DIRECTORY_RECORD_SIZE), "room for the records");
+    static_assert(sizeof(IMGDirectoryEntryWrap) >= size_t(kDirectoryRecordSize), "room for the records");
     directory.clear();
     directory.reserve(size_t(count) * 2);
     AdviseLargePages(directory.data(), size_t(count) * sizeof(IMGDirectoryEntryWrap));
     directory.resize(count);
-    const qint64 rawBytes = qint64(count) * DIRECTORY_RECORD_SIZE;
+    const qint64 rawBytes = qint64(count) * kDirectoryRecordSize;
     char *const raw = reinterpret_cast<char *>(directory.data()) +
                       qint64(count) * qint64(sizeof(IMGDirectoryEntryWrap)) - rawBytes;
     if (count > 0 && (!ArchiveIO::Seek(file, position) || file.read(raw, rawBytes) != rawBytes))
         return false;
     for (quint32 i = 0; i < count; ++i) {
-        const IMGDirectoryEntry entry = DecodeEntry(raw + qint64(i) * DIRECTORY_RECORD_SIZE);
+        const IMGDirectoryEntry entry = DecodeEntry(raw + qint64(i) * kDirectoryRecordSize);
         IMGDirectoryEntryWrap &wrap = directory[i];
         wrap.entry = entry;
         wrap.nameHash = NameHash(entry.name);
@@ -260,12 +260,12 @@ bool IMGClass::ReadDirectory(QFile &file, qint64 position, quint32 count)
 
 bool IMGClass::DecodeDirectory(const QByteArray &records, quint32 count)
 {
-    if (records.size() != qint64(count) * DIRECTORY_RECORD_SIZE)
+    if (records.size() != qint64(count) * kDirectoryRecordSize)
         return false;
     directory.assign(count, IMGDirectoryEntryWrap());
     for (quint32 i = 0; i < count; ++i) {
         IMGDirectoryEntryWrap &wrap = directory[i];
-        wrap.entry = DecodeEntry(records.constData() + qint64(i) * DIRECTORY_RECORD_SIZE);
+        wrap.entry = DecodeEntry(records.constData() + qint64(i) * kDirectoryRecordSize);
         wrap.nameHash = NameHash(wrap.entry.name);
     }
     RebuildNameIndex();
@@ -355,7 +355,7 @@ bool IMGClass::CreateArchive(const QString &path, int newVersion)
             return false;
         }
     } else {
-        const QByteArray header = QByteArray(VER2_MAGIC) + QByteArray(VER2_HEADER_SIZE - VER2_MAGIC_SIZE, 0);
+        const QByteArray header = QByteArray(VER2_MAGIC) + QByteArray(kVer2HeaderSize - kVer2MagicSize, 0);
         if (!ArchiveIO::WriteAt(img, 0, header) || !ArchiveIO::Resize(img, header.size())) {
             ReportWriteFailure(path);
             return false;
@@ -484,11 +484,13 @@ void IMGClass::ReportOneFileForBoth(const QString &path, const QString &pairedIm
             {QStringLiteral("IMG文件 "), path, QStringLiteral(" 是目录文件，请打开 "), pairedImg});
 }
 
-void IMGClass::Step(void (IMGClass::*label)(QString), const QString &text)
+void IMGClass::Step(void (IMGClass::*label)(QString), const QString &text, StepOrder order)
 {
-    if (label)
+    if (label && order == StepOrder::LabelFirst)
         emit(this->*label)(text);
     emit IncreaseProgressBar();
+    if (label && order == StepOrder::TickFirst)
+        emit(this->*label)(text);
     if (!sinceEvents.isValid() || sinceEvents.elapsed() >= kEventsIntervalMs) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         sinceEvents.start();
@@ -579,7 +581,7 @@ int IMGClass::FindEntry(const IMGDirectoryEntry &entry, quint32 hash) const
 int IMGClass::FindEntry(const QByteArray &utf8Name) const
 {
     // As for FindEntries: a zero byte would end the stored name early.
-    if (utf8Name.size() > ENTRY_NAME_FIELD_SIZE || utf8Name.contains('\0'))
+    if (utf8Name.size() > kEntryNameFieldSize || utf8Name.contains('\0'))
         return -1;
     IMGDirectoryEntry probe;
     std::copy(utf8Name.constBegin(), utf8Name.constEnd(), probe.name);
@@ -590,7 +592,7 @@ std::vector<int> IMGClass::FindEntries(const QByteArray &utf8Name) const
 {
     std::vector<int> found;
     // A zero byte would end the stored name early: no entry has such a name.
-    if (utf8Name.size() > ENTRY_NAME_FIELD_SIZE || utf8Name.contains('\0'))
+    if (utf8Name.size() > kEntryNameFieldSize || utf8Name.contains('\0'))
         return found;
     IMGDirectoryEntry probe;
     std::copy(utf8Name.constBegin(), utf8Name.constEnd(), probe.name);

@@ -100,7 +100,8 @@ public:
 
     // --- Operations ---
     // Progress: each emits IncreaseProgressBar once per step named here, after
-    // the step's label signal, so a client sizes its bar before it calls.
+    // the step's label signal (the rebuild alone: before it), so a client sizes
+    // its bar before it calls.
 
     // One step per path, in order (label: ImportingFileFullPath); a name that an
     // entry has (ASCII case ignored) replaces that entry. Stops at the first failure.
@@ -226,8 +227,10 @@ private:
     void ReportCommitFailure(const QString &path);
     void ReportPackingFailure(const PackedWriter &writer);
     // One step of a long operation: its label through `label` (none when null),
-    // one IncreaseProgressBar, and the caller's events, at most every 16 ms.
-    void Step(void (IMGClass::*label)(QString), const QString &text);
+    // one IncreaseProgressBar, and the caller's events, at most every 16 ms. The
+    // rebuild ticks before it names its entry; every other operation names first.
+    enum class StepOrder { LabelFirst, TickFirst };
+    void Step(void (IMGClass::*label)(QString), const QString &text, StepOrder order = StepOrder::LabelFirst);
     // Hands a copy of the directory to whoever listens (no copy when nobody does).
     void AnnounceDirectory();
 

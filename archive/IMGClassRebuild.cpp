@@ -21,7 +21,9 @@ void IMGClass::Rebuild()
     std::vector<quint32> offsets;
     const bool written = writer.Write(
         imgFile, true, directory, PackedStart::KeepFirstSector, false,
-        [this](const IMGDirectoryEntry &entry) { Step(&IMGClass::RebuildingFileName, EntryName(entry)); },
+        [this](const IMGDirectoryEntry &entry) {
+            Step(&IMGClass::RebuildingFileName, EntryName(entry), StepOrder::TickFirst);
+        },
         offsets);
     if (!written) {
         ReportPackingFailure(writer);

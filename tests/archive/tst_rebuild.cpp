@@ -98,7 +98,7 @@ void TestRebuild::rebuildsVersion1()
     SignalLog log(img);
     img.Rebuild();
 
-    QCOMPARE(log.lines, QStringList({"rebuilding A.dff", "progress", "rebuilding B.txd", "progress"}));
+    QCOMPARE(log.lines, QStringList({"progress", "rebuilding A.dff", "progress", "rebuilding B.txd"}));
     QCOMPARE(img.version, 1);
     QVERIFY(!img.imgFile.isOpen());
     QVERIFY(!img.dirFile.isOpen());
