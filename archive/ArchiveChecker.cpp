@@ -162,7 +162,7 @@ void ArchiveChecker::CheckNames(std::vector<ArchiveProblem> &problems) const
         const int length = EntryNameLength(e);
         if (length == 0)
             problems.push_back({ArchiveProblem::Kind::EmptyName, position, -1});
-        if (length == ENTRY_NAME_FIELD_SIZE)
+        if (length == kEntryNameFieldSize)
             problems.push_back({ArchiveProblem::Kind::UnterminatedName, position, -1});
         if (!IsValidUtf8(e.name, length))
             problems.push_back({ArchiveProblem::Kind::InvalidUtf8Name, position, -1});
@@ -241,8 +241,8 @@ void ArchiveChecker::CheckData(std::vector<ArchiveProblem> &problems)
 
 qint64 ArchiveChecker::DirectoryBytes() const
 {
-    const qint64 records = DIRECTORY_RECORD_SIZE * qint64(directory.size());
-    return version == 2 ? VER2_HEADER_SIZE + records : records;
+    const qint64 records = kDirectoryRecordSize * qint64(directory.size());
+    return version == 2 ? kVer2HeaderSize + records : records;
 }
 
 ArchiveSpace ArchiveChecker::MeasureSpace() const

@@ -66,7 +66,7 @@ void DirectoryRoom::NoteOffset(int position)
 bool DirectoryRoom::DirectoryFitsBeforeData()
 {
     const int lowest = LowestEntry();
-    return lowest < 0 || VER2_HEADER_SIZE + DIRECTORY_RECORD_SIZE * qint64(directory.size()) <=
+    return lowest < 0 || kVer2HeaderSize + kDirectoryRecordSize * qint64(directory.size()) <=
                              SectorToBytes(directory[size_t(lowest)].entry.offset);
 }
 
@@ -75,11 +75,11 @@ void DirectoryRoom::RecountFreeSlots()
     const int lowest = LowestEntry();
     if (lowest < 0)
         return;
-    const qint64 bytes = SectorToBytes(directory[size_t(lowest)].entry.offset) - VER2_HEADER_SIZE -
-                         DIRECTORY_RECORD_SIZE * qint64(directory.size());
+    const qint64 bytes = SectorToBytes(directory[size_t(lowest)].entry.offset) - kVer2HeaderSize -
+                         kDirectoryRecordSize * qint64(directory.size());
     // Whole records only: a directory that overlaps data by a few bytes has no room.
-    const qint64 room = bytes >= 0 ? bytes / DIRECTORY_RECORD_SIZE
-                                   : -((-bytes + DIRECTORY_RECORD_SIZE - 1) / DIRECTORY_RECORD_SIZE);
+    const qint64 room = bytes >= 0 ? bytes / kDirectoryRecordSize
+                                   : -((-bytes + kDirectoryRecordSize - 1) / kDirectoryRecordSize);
     freeDirectorySlots = int(std::clamp<qint64>(room, INT_MIN, INT_MAX));
 }
 
@@ -88,7 +88,7 @@ bool DirectoryRoom::NextFreeSector(int version, qint64 entryCount, quint32 *sect
     qint64 end = imgFile.size();
     // Data never goes where the version 2 directory of this many entries will lie.
     if (version == 2)
-        end = std::max(end, VER2_HEADER_SIZE + DIRECTORY_RECORD_SIZE * entryCount);
+        end = std::max(end, kVer2HeaderSize + kDirectoryRecordSize * entryCount);
     if (end < 0 || end > qint64(0xFFFFFFFEu) * SECTOR_SIZE)
         return false;
     *sector = BytesToSectors(end);
@@ -157,10 +157,10 @@ bool DirectoryRoom::MoveEntryToEnd(int position, bool writeRecordInPlace, bool *
     // The record is rewritten where it stands on the disk, unless that spot is
     // not part of the directory on the disk yet or still lies over entry data.
     if (writeRecordInPlace && size_t(position) < committedDirectory.size()) {
-        const qint64 at = VER2_HEADER_SIZE + DIRECTORY_RECORD_SIZE * position;
+        const qint64 at = kVer2HeaderSize + kDirectoryRecordSize * position;
         const int lowest = LowestEntry();
-        if (at + DIRECTORY_RECORD_SIZE <= SectorToBytes(directory[size_t(lowest)].entry.offset)) {
-            QByteArray record(int(DIRECTORY_RECORD_SIZE), Qt::Uninitialized);
+        if (at + kDirectoryRecordSize <= SectorToBytes(directory[size_t(lowest)].entry.offset)) {
+            QByteArray record(int(kDirectoryRecordSize), Qt::Uninitialized);
             EncodeEntry(wrap.entry, record.data());
             if (!DirectoryJournal::WriteAt(imgFile, imgTarget, at, record))
                 return false;

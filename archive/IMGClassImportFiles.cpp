@@ -36,7 +36,7 @@ void IMGClass::ImportFiles(const QStringList &paths)
             break;
         }
         const qint64 size = source.size();
-        if (size > MAX_ENTRY_BYTES) {
+        if (size > kMaxEntryBytes) {
             failure = {QStringLiteral("文件 "), path, QStringLiteral(" 太大")};
             break;
         }
@@ -120,7 +120,7 @@ bool IMGClass::ImportEntry(const QByteArray &utf8Name, qint64 bytes,
         // A version 1 data file that begins with "VER2" would open as version 2:
         // such an entry moves to sector 1.
         if (version == 1 && wrap.entry.offset == 0 &&
-            ArchiveIO::ReadAt(imgFile, 0, VER2_MAGIC_SIZE) == VER2_MAGIC) {
+            ArchiveIO::ReadAt(imgFile, 0, kVer2MagicSize) == VER2_MAGIC) {
             if (!ArchiveIO::Resize(imgFile, before) || !writeData(SectorToBytes(1))) {
                 ArchiveIO::Resize(imgFile, before);
                 return false;

@@ -19,10 +19,10 @@ bool FirstDataBeginsVer2(QFile &source, const std::vector<IMGDirectoryEntryWrap>
     for (const IMGDirectoryEntryWrap &wrap : directory) {
         if (wrap.entry.size == 0)
             continue;
-        char magic[VER2_MAGIC_SIZE] = {};
-        const qint64 read = ArchiveIO::ReadSmallAt(source, SectorToBytes(wrap.entry.offset), magic, VER2_MAGIC_SIZE);
+        char magic[kVer2MagicSize] = {};
+        const qint64 read = ArchiveIO::ReadSmallAt(source, SectorToBytes(wrap.entry.offset), magic, kVer2MagicSize);
         *ok = read >= 0;
-        return read == VER2_MAGIC_SIZE && QByteArray(magic, VER2_MAGIC_SIZE) == VER2_MAGIC;
+        return read == kVer2MagicSize && QByteArray(magic, kVer2MagicSize) == VER2_MAGIC;
     }
     return false;
 }

@@ -50,16 +50,16 @@ bool HoldsWrite(const QString &imgTarget, const DirectoryJournal::Pending &pendi
         return false;
     if (ReadAt(file, pending.position, pending.bytes.size()) == pending.bytes)
         return true;
-    const QByteArray head = ReadAt(file, 0, VER2_HEADER_SIZE);
-    if (head.size() != VER2_HEADER_SIZE || DirectoryJournal::Overlay(pending, 0, head) != head)
+    const QByteArray head = ReadAt(file, 0, kVer2HeaderSize);
+    if (head.size() != kVer2HeaderSize || DirectoryJournal::Overlay(pending, 0, head) != head)
         return false;
     const qint64 count = ReadUInt32LE(head.constData() + 4);
-    const qint64 size = count * DIRECTORY_RECORD_SIZE;
-    const QByteArray lying = ReadAt(file, VER2_HEADER_SIZE, size);
+    const qint64 size = count * kDirectoryRecordSize;
+    const QByteArray lying = ReadAt(file, kVer2HeaderSize, size);
     if (lying.size() != size)
         return false;
-    const QByteArray made = DirectoryJournal::Overlay(pending, VER2_HEADER_SIZE, lying);
-    for (qint64 at = 0; at < size; at += DIRECTORY_RECORD_SIZE) {
+    const QByteArray made = DirectoryJournal::Overlay(pending, kVer2HeaderSize, lying);
+    for (qint64 at = 0; at < size; at += kDirectoryRecordSize) {
         const IMGDirectoryEntry before = DecodeEntry(lying.constData() + at);
         const IMGDirectoryEntry after = DecodeEntry(made.constData() + at);
         // A name reads up to its first zero byte; what lies behind it is no part of it.

@@ -118,7 +118,7 @@ bool Write(const QString &imgPath, const Shape &shape, Summary *summary)
             records[size_t(k * 500 + 300)] = records[size_t(k * 500 + 41)];
     }
 
-    const qint64 directoryBytes = (shape.version == 2 ? VER2_HEADER_SIZE : 0) + DIRECTORY_RECORD_SIZE * n;
+    const qint64 directoryBytes = (shape.version == 2 ? kVer2HeaderSize : 0) + kDirectoryRecordSize * n;
     quint32 sector = shape.version == 2 ? BytesToSectors(directoryBytes) : 0;
     qint64 largest = 0;
     for (int i = 0; i < n; ++i) {
@@ -134,10 +134,10 @@ bool Write(const QString &imgPath, const Shape &shape, Summary *summary)
     if (shape.version == 2) {
         std::memcpy(out, "VER2", 4);
         WriteUInt32LE(quint32(n), out + 4);
-        out += VER2_HEADER_SIZE;
+        out += kVer2HeaderSize;
     }
     for (int i = 0; i < n; ++i)
-        EncodeEntry(records[size_t(i)], out + qint64(i) * DIRECTORY_RECORD_SIZE);
+        EncodeEntry(records[size_t(i)], out + qint64(i) * kDirectoryRecordSize);
 
     const QByteArray imgName = QFile::encodeName(imgPath);
     const int img = ::open(imgName.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -232,7 +232,7 @@ QString Problem(const ArchiveProblem &problem, const std::vector<IMGDirectoryEnt
         return QStringLiteral(
                    "%1: its RenderWare chunk of %2 bytes runs past the end of the entry (%3 bytes)")
             .arg(label)
-            .arg(qint64(type.chunkSize) + CONTENT_HEAD_BYTES)
+            .arg(qint64(type.chunkSize) + kContentHeadBytes)
             .arg(qint64(e.size) * SECTOR_SIZE);
     case Kind::OutOfDirectoryOrder:
         return QStringLiteral("%1: its data lies before the data of %2, listed before it")

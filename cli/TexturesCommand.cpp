@@ -79,7 +79,7 @@ int TexturesCommand::RunOn(ArchiveSession &session, ProgressPrinter &)
     QByteArray bytes;
     if (!ReadNamed(session, args.at(1), name, bytes))
         return ExitFailed;
-    const ContentType type = DetectContentType(bytes.left(CONTENT_HEAD_BYTES), bytes.size());
+    const ContentType type = DetectContentType(bytes.left(kContentHeadBytes), bytes.size());
     const bool isRw = type.kind == ContentType::Kind::RenderWare;
     if (isRw && type.chunkType == RW_CHUNK_TEXTURE_DICTIONARY) {
         if (IsSet(txdOption)) {
@@ -177,7 +177,7 @@ int TexturesCommand::ListModel(ArchiveSession &session, const QString &modelName
         QByteArray dictionaryBytes;
         if (!ReadNamed(session, Value(txdOption), dictionaryName, dictionaryBytes))
             return ExitFailed;
-        const ContentType type = DetectContentType(dictionaryBytes.left(CONTENT_HEAD_BYTES), dictionaryBytes.size());
+        const ContentType type = DetectContentType(dictionaryBytes.left(kContentHeadBytes), dictionaryBytes.size());
         TextureDictionary dictionary;
         if (type.kind != ContentType::Kind::RenderWare || type.chunkType != RW_CHUNK_TEXTURE_DICTIONARY) {
             Console::Error(QStringLiteral("%1 is not a Texture Dictionary: it holds %2").arg(dictionaryName, type.Name()));

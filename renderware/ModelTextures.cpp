@@ -79,7 +79,7 @@ bool ModelTextures::Read(const QByteArray &bytes, std::vector<QByteArray> &names
         if (top.status() == ChunkWalker::Status::PastParent) {
             const RwChunkHeader header = ReadRwChunkHeader(data);
             error = QStringLiteral("its chunk of %1 bytes runs past the end of the entry (%2 bytes)")
-                        .arg(qint64(header.size) + RW_CHUNK_HEADER_BYTES)
+                        .arg(qint64(header.size) + kRwChunkHeaderBytes)
                         .arg(bytes.size());
         } else {
             error = QStringLiteral("it is not a Clump");

@@ -27,7 +27,7 @@ bool TextureDictionary::Read(const QByteArray &entryBytes)
         if (top.status() == ChunkWalker::Status::PastParent) {
             const RwChunkHeader header = ReadRwChunkHeader(data);
             return Fail(QStringLiteral("its chunk of %1 bytes runs past the end of the entry (%2 bytes)")
-                            .arg(qint64(header.size) + RW_CHUNK_HEADER_BYTES)
+                            .arg(qint64(header.size) + kRwChunkHeaderBytes)
                             .arg(bytes.size()));
         }
         return Fail(QStringLiteral("it is not a Texture Dictionary"));

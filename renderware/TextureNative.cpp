@@ -71,11 +71,11 @@ TextureFormat TextureNative::Format() const
     } else {
         return TextureFormat::Unknown;
     }
-    if (rasterFormat & RW_RASTER_PAL8)
+    if (rasterFormat & kRwRasterPal8)
         return TextureFormat::Pal8;
-    if (rasterFormat & RW_RASTER_PAL4)
+    if (rasterFormat & kRwRasterPal4)
         return TextureFormat::Pal4;
-    switch (rasterFormat & RW_RASTER_PIXEL_FORMAT_MASK) {
+    switch (rasterFormat & kRwRasterPixelFormatMask) {
     case 0x0100:
         return TextureFormat::Argb1555;
     case 0x0200:
@@ -258,7 +258,7 @@ bool TextureNative::Read(const char *data, const RwChunk &chunk, TextureNative &
         error = QStringLiteral("the texture native at byte %1 runs past its chunk: its header needs %2 bytes, "
                                "its struct has %3")
                     .arg(chunk.at)
-                    .arg(RW_PC_NATIVE_HEADER_BYTES)
+                    .arg(kRwPcNativeHeaderBytes)
                     .arg(size);
         return false;
     }
@@ -275,10 +275,10 @@ bool TextureNative::Read(const char *data, const RwChunk &chunk, TextureNative &
         return true;
 
     const QString label = QStringLiteral("texture %1").arg(NameForError(native.name));
-    if (size < RW_PC_NATIVE_HEADER_BYTES) {
+    if (size < kRwPcNativeHeaderBytes) {
         error = QStringLiteral("%1 runs past its chunk: its header needs %2 bytes, its struct has %3")
                     .arg(label)
-                    .arg(RW_PC_NATIVE_HEADER_BYTES)
+                    .arg(kRwPcNativeHeaderBytes)
                     .arg(size);
         return false;
     }
@@ -299,7 +299,7 @@ bool TextureNative::Read(const char *data, const RwChunk &chunk, TextureNative &
         return false;
     }
 
-    qint64 at = RW_PC_NATIVE_HEADER_BYTES;
+    qint64 at = kRwPcNativeHeaderBytes;
     if (native.Format() == TextureFormat::Pal8 || native.Format() == TextureFormat::Pal4) {
         native.paletteColours = native.Format() == TextureFormat::Pal8 ? 256 : 16;
         const qint64 paletteBytes = 4 * native.paletteColours;

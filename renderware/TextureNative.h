@@ -72,8 +72,8 @@ struct TextureNative
 };
 
 // Raster format bits.
-constexpr quint32 RW_RASTER_PIXEL_FORMAT_MASK = 0x0F00;
-constexpr quint32 RW_RASTER_PAL8 = 0x2000;
-constexpr quint32 RW_RASTER_PAL4 = 0x4000;
+constexpr quint32 kRwRasterPixelFormatMask = 0x0F00;
+constexpr quint32 kRwRasterPal8 = 0x2000;
+constexpr quint32 kRwRasterPal4 = 0x4000;
 // The header of a PC texture native's struct, before the palette and the levels.
-constexpr int RW_PC_NATIVE_HEADER_BYTES = 88;
+constexpr int kRwPcNativeHeaderBytes = 88;

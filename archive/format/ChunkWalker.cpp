@@ -31,13 +31,13 @@ bool ChunkWalker::Next()
         state = Status::End;
         return false;
     }
-    if (end - position < RW_CHUNK_HEADER_BYTES) {
+    if (end - position < kRwChunkHeaderBytes) {
         state = Status::HeaderCut;
         return false;
     }
     current.header = ReadRwChunkHeader(data + position);
     current.at = position;
-    current.body = position + RW_CHUNK_HEADER_BYTES;
+    current.body = position + kRwChunkHeaderBytes;
     if (current.End() > end) {
         state = Status::PastParent;
         return false;

@@ -5,7 +5,7 @@
 // A RenderWare binary stream is a tree of chunks, each a 12-byte header (type,
 // size of the body, library ID stamp) followed by its body; a container's body
 // is its children, one after another.
-constexpr int RW_CHUNK_HEADER_BYTES = 12;
+constexpr int kRwChunkHeaderBytes = 12;
 
 struct RwChunkHeader
 {
@@ -14,7 +14,7 @@ struct RwChunkHeader
     quint32 libraryId = 0;
 };
 
-// The header at `bytes`, of which at least RW_CHUNK_HEADER_BYTES must be readable.
+// The header at `bytes`, of which at least kRwChunkHeaderBytes must be readable.
 RwChunkHeader ReadRwChunkHeader(const char *bytes);
 
 // One chunk found by a ChunkWalker: its header and where its body lies.

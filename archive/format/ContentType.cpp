@@ -56,7 +56,7 @@ ContentType DetectContentType(const QByteArray &head, qint64 entryBytes)
             return type;
         }
     }
-    if (head.size() >= CONTENT_HEAD_BYTES) {
+    if (head.size() >= kContentHeadBytes) {
         const RwChunkHeader header = ReadRwChunkHeader(head.constData());
         const quint32 chunkType = header.type;
         const quint32 chunkSize = header.size;
@@ -67,7 +67,7 @@ ContentType DetectContentType(const QByteArray &head, qint64 entryBytes)
             type.chunkSize = chunkSize;
             type.libraryId = libraryId;
             type.rwVersion = RwVersionFromLibraryId(libraryId);
-            type.chunkRunsPastEntry = CONTENT_HEAD_BYTES + qint64(chunkSize) > entryBytes;
+            type.chunkRunsPastEntry = kContentHeadBytes + qint64(chunkSize) > entryBytes;
         }
     }
     return type;
@@ -131,13 +131,13 @@ bool DetectEntryTypes(QFile &imgFile, const std::vector<IMGDirectoryEntryWrap> &
         return directory[size_t(a)].entry.offset < directory[size_t(b)].entry.offset;
     });
     types.assign(directory.size(), ContentType());
-    char head[CONTENT_HEAD_BYTES];
+    char head[kContentHeadBytes];
     for (const int position : byOffset) {
         if (beforeEach)
             beforeEach();
         const IMGDirectoryEntry &e = directory[size_t(position)].entry;
         const qint64 entryBytes = qint64(e.size) * SECTOR_SIZE;
-        const qint64 wanted = std::min<qint64>(CONTENT_HEAD_BYTES, entryBytes);
+        const qint64 wanted = std::min<qint64>(kContentHeadBytes, entryBytes);
         const qint64 got = wanted > 0 ? ArchiveIO::ReadSmallAt(imgFile, SectorToBytes(e.offset), head, wanted) : 0;
         if (got < 0)
             return false;

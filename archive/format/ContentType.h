@@ -40,14 +40,14 @@ constexpr quint32 RW_CHUNK_CLUMP = 0x10;
 constexpr quint32 RW_CHUNK_TEXTURE_DICTIONARY = 0x16;
 
 // The bytes of an entry's first sectors that the detection looks at.
-constexpr int CONTENT_HEAD_BYTES = 12;
+constexpr int kContentHeadBytes = 12;
 
 // The version in a library ID stamp: the old plain form 0x00000VJN (upper 16 bits
 // zero), or the packed form VVJJJJNNNNBBBBBB DDDDDDDDDDDDDDDD of 3.2 and later,
 // whose version is stored less 0x30000 and whose low 16 bits are the build.
 quint32 RwVersionFromLibraryId(quint32 libraryId);
 
-// Detects the type from `head`, the entry's first bytes (at most CONTENT_HEAD_BYTES
+// Detects the type from `head`, the entry's first bytes (at most kContentHeadBytes
 // are used), for an entry of `entryBytes` bytes (its sectors × 2048).
 ContentType DetectContentType(const QByteArray &head, qint64 entryBytes);
 

@@ -4,7 +4,7 @@
 
 EntryNameFault CheckEntryName(const QByteArray &utf8Name)
 {
-    if (utf8Name.size() > MAX_ENTRY_NAME_BYTES)
+    if (utf8Name.size() > kMaxEntryNameBytes)
         return EntryNameFault::TooLong;
     if (utf8Name.isEmpty())
         return EntryNameFault::Empty;

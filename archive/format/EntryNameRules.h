@@ -10,7 +10,7 @@
 // Why a name is refused, in the order the rules are tried.
 enum class EntryNameFault {
     None,
-    TooLong, // more than MAX_ENTRY_NAME_BYTES bytes of UTF-8
+    TooLong, // more than kMaxEntryNameBytes bytes of UTF-8
     Empty,
     NotUtf8,   // not well-formed UTF-8
     ZeroByte,  // would end the stored name early

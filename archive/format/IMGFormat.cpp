@@ -53,7 +53,7 @@ inline void WriteLE16(quint16 v, char *p)
 quint32 NameHash(const char *name)
 {
     quint32 value = 0xFFFFFFFFu;
-    for (int i = 0; i < ENTRY_NAME_FIELD_SIZE && name[i] != 0; ++i) {
+    for (int i = 0; i < kEntryNameFieldSize && name[i] != 0; ++i) {
         const uchar byte = FoldAsciiCase(uchar(name[i]));
         value = (value >> 8) ^ kCrcTable[(value ^ byte) & 0xFF];
     }
@@ -92,7 +92,7 @@ IMGDirectoryEntry DecodeEntry(const char *bytes)
     e.offset = ReadLE32(bytes);
     e.size = ReadLE16(bytes + 4);
     e.reserved = ReadLE16(bytes + 6);
-    std::memcpy(e.name, bytes + 8, ENTRY_NAME_FIELD_SIZE);
+    std::memcpy(e.name, bytes + 8, kEntryNameFieldSize);
     return e;
 }
 
@@ -101,13 +101,13 @@ void EncodeEntry(const IMGDirectoryEntry &entry, char *bytes)
     WriteLE32(entry.offset, bytes);
     WriteLE16(entry.size, bytes + 4);
     WriteLE16(entry.reserved, bytes + 6);
-    std::memcpy(bytes + 8, entry.name, ENTRY_NAME_FIELD_SIZE);
+    std::memcpy(bytes + 8, entry.name, kEntryNameFieldSize);
 }
 
 int EntryNameLength(const IMGDirectoryEntry &entry)
 {
     int n = 0;
-    while (n < ENTRY_NAME_FIELD_SIZE && entry.name[n] != 0)
+    while (n < kEntryNameFieldSize && entry.name[n] != 0)
         ++n;
     return n;
 }
@@ -131,23 +131,23 @@ bool SameEntryName(const IMGDirectoryEntry &a, const IMGDirectoryEntry &b)
 
 void SetEntryName(IMGDirectoryEntry &entry, const QByteArray &utf8Name)
 {
-    std::memset(entry.name, 0, ENTRY_NAME_FIELD_SIZE);
-    const int n = qMin(utf8Name.size(), MAX_ENTRY_NAME_BYTES);
+    std::memset(entry.name, 0, kEntryNameFieldSize);
+    const int n = qMin(utf8Name.size(), kMaxEntryNameBytes);
     std::memcpy(entry.name, utf8Name.constData(), size_t(n));
 }
 
 qint64 Ver2DirectoryRoom(quint32 lowestOffset, qint64 count)
 {
-    return (qint64(lowestOffset) * SECTOR_SIZE - VER2_HEADER_SIZE - DIRECTORY_RECORD_SIZE * count) /
-           DIRECTORY_RECORD_SIZE;
+    return (qint64(lowestOffset) * SECTOR_SIZE - kVer2HeaderSize - kDirectoryRecordSize * count) /
+           kDirectoryRecordSize;
 }
 
 QByteArray EncodeVer1Directory(const std::vector<IMGDirectoryEntryWrap> &directory)
 {
-    QByteArray bytes(int(directory.size() * DIRECTORY_RECORD_SIZE), Qt::Uninitialized);
+    QByteArray bytes(int(directory.size() * kDirectoryRecordSize), Qt::Uninitialized);
     AdviseLargePages(bytes.data(), size_t(bytes.size()));
     for (size_t i = 0; i < directory.size(); ++i)
-        EncodeEntry(directory[i].entry, bytes.data() + i * DIRECTORY_RECORD_SIZE);
+        EncodeEntry(directory[i].entry, bytes.data() + i * kDirectoryRecordSize);
     return bytes;
 }
 
@@ -155,18 +155,18 @@ QByteArray EncodeVer2Directory(const std::vector<IMGDirectoryEntryWrap> &directo
 {
     // Header and records go out in one write, so the file never holds a count
     // that disagrees with the records behind it.
-    QByteArray bytes(int(VER2_HEADER_SIZE + directory.size() * DIRECTORY_RECORD_SIZE), Qt::Uninitialized);
+    QByteArray bytes(int(kVer2HeaderSize + directory.size() * kDirectoryRecordSize), Qt::Uninitialized);
     AdviseLargePages(bytes.data(), size_t(bytes.size()));
-    std::copy(VER2_MAGIC, VER2_MAGIC + VER2_MAGIC_SIZE, bytes.data());
+    std::copy(VER2_MAGIC, VER2_MAGIC + kVer2MagicSize, bytes.data());
     WriteUInt32LE(quint32(directory.size()), bytes.data() + 4);
     for (size_t i = 0; i < directory.size(); ++i)
-        EncodeEntry(directory[i].entry, bytes.data() + VER2_HEADER_SIZE + i * DIRECTORY_RECORD_SIZE);
+        EncodeEntry(directory[i].entry, bytes.data() + kVer2HeaderSize + i * kDirectoryRecordSize);
     return bytes;
 }
 
 quint32 FirstPackedSector(int version, qint64 entryCount, PackedStart start, bool firstDataBeginsVer2)
 {
     if (version == 2)
-        return BytesToSectors(VER2_HEADER_SIZE + DIRECTORY_RECORD_SIZE * entryCount) + 2;
+        return BytesToSectors(kVer2HeaderSize + kDirectoryRecordSize * entryCount) + 2;
     return start == PackedStart::KeepFirstSector || firstDataBeginsVer2 ? 1u : 0u;
 }

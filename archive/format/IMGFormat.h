@@ -9,18 +9,18 @@
 // Space in an archive is counted in sectors of this many bytes.
 constexpr qint64 SECTOR_SIZE = 2048;
 // One directory record on disk.
-constexpr qint64 DIRECTORY_RECORD_SIZE = 32;
+constexpr qint64 kDirectoryRecordSize = 32;
 // The first four bytes of a version 2 archive.
 constexpr char VER2_MAGIC[] = "VER2";
-constexpr int VER2_MAGIC_SIZE = 4;
+constexpr int kVer2MagicSize = 4;
 // The magic and the entry count in front of a version 2 directory.
-constexpr qint64 VER2_HEADER_SIZE = 8;
+constexpr qint64 kVer2HeaderSize = 8;
 // The name field holds at most this many bytes, its terminating zero included.
-constexpr int ENTRY_NAME_FIELD_SIZE = 24;
+constexpr int kEntryNameFieldSize = 24;
 // A name this program writes keeps room for the terminating zero.
-constexpr int MAX_ENTRY_NAME_BYTES = ENTRY_NAME_FIELD_SIZE - 1;
+constexpr int kMaxEntryNameBytes = kEntryNameFieldSize - 1;
 // The 16-bit size field holds at most 65,535 sectors.
-constexpr qint64 MAX_ENTRY_BYTES = 65535 * SECTOR_SIZE;
+constexpr qint64 kMaxEntryBytes = 65535 * SECTOR_SIZE;
 
 // The 32-byte directory record of both archive versions. Its layout matches
 // the disk, but records are always encoded and decoded field by field in
@@ -30,9 +30,9 @@ struct IMGDirectoryEntry
     quint32 offset = 0;                    // first sector of the entry's data
     quint16 size = 0;                      // length of the data in whole sectors
     quint16 reserved = 0;                  // never interpreted; carried through unchanged
-    char name[ENTRY_NAME_FIELD_SIZE] = {}; // UTF-8, ended by the first zero byte
+    char name[kEntryNameFieldSize] = {}; // UTF-8, ended by the first zero byte
 };
-static_assert(sizeof(IMGDirectoryEntry) == DIRECTORY_RECORD_SIZE, "a directory record is 32 bytes");
+static_assert(sizeof(IMGDirectoryEntry) == kDirectoryRecordSize, "a directory record is 32 bytes");
 
 // One entry in memory: the record exactly as on disk plus the hash of its name.
 struct IMGDirectoryEntryWrap

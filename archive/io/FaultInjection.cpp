@@ -109,7 +109,7 @@ qint64 TornLength(qint64 size)
 void EndNow()
 {
     std::fflush(nullptr);
-    ::_exit(CrashExitCode);
+    ::_exit(kCrashExitCode);
 }
 
 void FailAt(Step kind, int n)

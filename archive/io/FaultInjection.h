@@ -27,9 +27,9 @@ enum class Step { Any, Write, Resize, Rename, Remove, Open };
 
 void Reset();                  // forget every plan and count
 void FailAt(Step kind, int n); // the n-th step of that kind (1-based) fails
-void CrashAfter(int n);        // _exit(CrashExitCode) after the n-th step of any kind
+void CrashAfter(int n);        // _exit(kCrashExitCode) after the n-th step of any kind
 int StepsTaken();              // changing steps so far, successful or not
-constexpr int CrashExitCode = 86;
+constexpr int kCrashExitCode = 86;
 void TearWrite(int n, qint64 bytes); // the n-th write stops after `bytes` bytes
 
 // The trace of steps, in order ("rename A -> B", "sync A", ...), kept in memory

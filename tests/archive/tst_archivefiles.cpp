@@ -380,7 +380,7 @@ void TestArchiveFiles::temporaryHasTheIdentityFromItsFirstByte()
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {p});
     QVERIFY(child.waitForFinished(60000));
-    QCOMPARE(child.exitCode(), FaultInjection::CrashExitCode);
+    QCOMPARE(child.exitCode(), FaultInjection::kCrashExitCode);
 
     QVERIFY(QFileInfo::exists(p + ".rebuilding"));
     QCOMPARE(AccessOf(p + ".rebuilding"), access);
@@ -473,7 +473,7 @@ void TestArchiveFiles::hardLinkedReplacementSurvivesEveryKill()
         child.start(QCoreApplication::applicationFilePath(), {p});
         QVERIFY(child.waitForFinished(60000));
         const int code = child.exitCode();
-        QVERIFY2(code == 0 || code == FaultInjection::CrashExitCode, qPrintable(QString::number(code)));
+        QVERIFY2(code == 0 || code == FaultInjection::kCrashExitCode, qPrintable(QString::number(code)));
         finished = code == 0;
         const QString where = QStringLiteral("after step %1: ").arg(k);
 

@@ -136,7 +136,7 @@ std::pair<int, Contents> AsTheyLie(const QString &imgPath)
 {
     const QByteArray img = ReadFile(imgPath);
     if (img.startsWith("VER2") && img.size() >= 8 &&
-        VER2_HEADER_SIZE + DIRECTORY_RECORD_SIZE * qint64(ReadUInt32LE(img.constData() + 4)) <= img.size())
+        kVer2HeaderSize + kDirectoryRecordSize * qint64(ReadUInt32LE(img.constData() + 4)) <= img.size())
         return {2, Snapshot(imgPath, 2)};
     if (QFileInfo(imgPath).isFile() && QFileInfo(DirPathFor(imgPath)).isFile())
         return {1, Snapshot(imgPath, 1)};
@@ -420,7 +420,7 @@ void TestCrash::runScenario(bool tearing)
         QVERIFY(child.waitForFinished(60000));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         const int code = child.exitCode();
-        QVERIFY2(code == 0 || code == FaultInjection::CrashExitCode,
+        QVERIFY2(code == 0 || code == FaultInjection::kCrashExitCode,
                  qPrintable(QStringLiteral("step %1: exit code %2").arg(k).arg(code)));
         finished = code == 0;
         QVERIFY(!tearing || finished == (k == 0));

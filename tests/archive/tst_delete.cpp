@@ -120,12 +120,12 @@ void TestDelete::deletesRows()
         QCOMPARE(img.freeDirectorySlots, room + 2);
         // The header is rewritten in place; the two old records behind it stay.
         const QByteArray now = ReadFile(p);
-        const qint64 behind = VER2_HEADER_SIZE + 3 * DIRECTORY_RECORD_SIZE;
-        QCOMPARE(now.mid(behind, 2 * DIRECTORY_RECORD_SIZE), oldImg.mid(behind, 2 * DIRECTORY_RECORD_SIZE));
+        const qint64 behind = kVer2HeaderSize + 3 * kDirectoryRecordSize;
+        QCOMPARE(now.mid(behind, 2 * kDirectoryRecordSize), oldImg.mid(behind, 2 * kDirectoryRecordSize));
         QCOMPARE(now.mid(SECTOR_SIZE), oldImg.mid(SECTOR_SIZE));
     } else {
         QCOMPARE(ReadFile(p), oldImg);
-        QCOMPARE(QFileInfo(DirPathFor(p)).size(), 3 * DIRECTORY_RECORD_SIZE);
+        QCOMPARE(QFileInfo(DirPathFor(p)).size(), 3 * kDirectoryRecordSize);
     }
 }
 
@@ -305,7 +305,7 @@ void TestDelete::linkedDirectoryFileStaysALink()
     expected.erase(expected.begin() + 3);
     expected.erase(expected.begin() + 1);
     QVERIFY(QFileInfo(DirPathFor(p)).isSymLink());
-    QCOMPARE(QFileInfo(real).size(), 3 * DIRECTORY_RECORD_SIZE);
+    QCOMPARE(QFileInfo(real).size(), 3 * kDirectoryRecordSize);
     QCOMPARE(VerifyArchive(p, 1, expected, &img), QString());
 }
 

@@ -320,7 +320,7 @@ void TestIMGClassOpen::closeKeepsFileName()
     QCOMPARE(log.lines, (QStringList{"directory 0", "directory 0"}));
     verifyClosed(img);
     QCOMPARE(img.ImgFileName(), p);
-    QCOMPARE(qint64(ReadFile(path("c.dir")).size()), DIRECTORY_RECORD_SIZE);
+    QCOMPARE(qint64(ReadFile(path("c.dir")).size()), kDirectoryRecordSize);
 }
 
 void TestIMGClassOpen::createVersion2()

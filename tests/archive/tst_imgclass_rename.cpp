@@ -34,8 +34,8 @@ const std::vector<Record> kRecords = {
 // The raw 24-byte name field of record `row`, read straight from the file.
 QByteArray NameField(const QString &imgPath, int version, int row)
 {
-    const QByteArray bytes = version == 1 ? ReadFile(DirPathFor(imgPath)) : ReadFile(imgPath).mid(VER2_HEADER_SIZE);
-    return bytes.mid(row * DIRECTORY_RECORD_SIZE + 8, 24);
+    const QByteArray bytes = version == 1 ? ReadFile(DirPathFor(imgPath)) : ReadFile(imgPath).mid(kVer2HeaderSize);
+    return bytes.mid(row * kDirectoryRecordSize + 8, 24);
 }
 
 } // namespace

@@ -138,9 +138,9 @@ void TestImport::importsNewFiles()
         QCOMPARE(records[size_t(i)].reserved, quint16(0));
     QCOMPARE(QFileInfo(p).size(), qint64(base + 4) * SECTOR_SIZE);
     // No stray bytes after a new name's terminating zero.
-    const QByteArray raw = version == 1 ? ReadFile(DirPathFor(p)) : ReadFile(p).mid(VER2_HEADER_SIZE);
-    const int tail = int(DIRECTORY_RECORD_SIZE) - 8 - 7; // behind the 7 characters of the name field at 8
-    QCOMPARE(raw.mid(3 * DIRECTORY_RECORD_SIZE + 8 + 7, tail), QByteArray(tail, '\0'));
+    const QByteArray raw = version == 1 ? ReadFile(DirPathFor(p)) : ReadFile(p).mid(kVer2HeaderSize);
+    const int tail = int(kDirectoryRecordSize) - 8 - 7; // behind the 7 characters of the name field at 8
+    QCOMPARE(raw.mid(3 * kDirectoryRecordSize + 8 + 7, tail), QByteArray(tail, '\0'));
 
     expected.push_back(Imported("one.bin", one));
     expected.push_back(Imported("zero.bin", ""));
@@ -257,7 +257,7 @@ void TestImport::failedCheckStopsTheList()
     } else if (kind == "too big") {
         bad = source("big.dff", "");
         QFile f(bad);
-        QVERIFY(f.open(QIODevice::ReadWrite) && f.resize(MAX_ENTRY_BYTES + 1));
+        QVERIFY(f.open(QIODevice::ReadWrite) && f.resize(kMaxEntryBytes + 1));
         error = "文件 " + bad + " 太大";
     } else {
         // Eight Chinese characters: 24 bytes of UTF-8.
@@ -309,7 +309,7 @@ void TestImport::limitsAreInclusive()
     const QString big = source("biggest.dff", "");
     {
         QFile f(big);
-        QVERIFY(f.open(QIODevice::ReadWrite) && f.write("head") == 4 && f.resize(MAX_ENTRY_BYTES));
+        QVERIFY(f.open(QIODevice::ReadWrite) && f.write("head") == 4 && f.resize(kMaxEntryBytes));
     }
     const QString longest = source("一二三四五六七.d", "23 bytes of UTF-8");
     QVERIFY(img.OpenArchive(p));
@@ -318,7 +318,7 @@ void TestImport::limitsAreInclusive()
     QVERIFY(log.errors().isEmpty());
     QCOMPARE(img.directory[0].entry.size, quint16(65535));
     QByteArray bigContent("head");
-    bigContent.append(QByteArray(int(MAX_ENTRY_BYTES - 4), '\0'));
+    bigContent.append(QByteArray(int(kMaxEntryBytes - 4), '\0'));
     QCOMPARE(VerifyArchive(
                  p, 2,
                  {Imported("biggest.dff", bigContent), Imported("一二三四五六七.d", "23 bytes of UTF-8")},
@@ -403,7 +403,7 @@ void TestImport::version2RoomOnOddShapes_data()
     QTest::newRow("gap behind the lowest entry") << offsets << sizes << qint64(-1) << 3;
     offsets = {5000};
     sizes = {1};
-    QTest::newRow("entries lie past the end of the file") << offsets << sizes << VER2_HEADER_SIZE + DIRECTORY_RECORD_SIZE << 70;
+    QTest::newRow("entries lie past the end of the file") << offsets << sizes << kVer2HeaderSize + kDirectoryRecordSize << 70;
 }
 
 void TestImport::version2RoomOnOddShapes()

@@ -577,9 +577,9 @@ void TestCliIdentity::checkTellsTheFilesAsTheyLie()
         // bytes, the SHA-1 of all before; here the record of entry 1 renamed.
         Record renamed = kRecords[1];
         renamed.name = "road.txd";
-        const qint64 position = VER2_HEADER_SIZE + DIRECTORY_RECORD_SIZE;
+        const qint64 position = kVer2HeaderSize + kDirectoryRecordSize;
         QByteArray journal = QByteArray("OSTRVJ01") + LE32(quint32(position)) + LE32(0) +
-                             LE32(quint32(DIRECTORY_RECORD_SIZE)) + LE32(0) + RecordBytes(renamed);
+                             LE32(quint32(kDirectoryRecordSize)) + LE32(0) + RecordBytes(renamed);
         journal += QCryptographicHash::hash(journal, QCryptographicHash::Sha1);
         if (state == "journal torn")
             journal.chop(5);
@@ -587,7 +587,7 @@ void TestCliIdentity::checkTellsTheFilesAsTheyLie()
         if (state == "journal made") {
             QFile file(img);
             QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(position));
-            QCOMPARE(file.write(RecordBytes(renamed)), qint64(DIRECTORY_RECORD_SIZE));
+            QCOMPARE(file.write(RecordBytes(renamed)), qint64(kDirectoryRecordSize));
         }
         leftovers = QFileInfo(img).canonicalFilePath() + ".journal";
     }

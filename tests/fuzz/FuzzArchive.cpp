@@ -130,7 +130,7 @@ bool KeepsBytes(const QByteArray &before, const QByteArray &after, quint16 size)
 bool SameRecord(const IMGDirectoryEntry &a, const IMGDirectoryEntry &b)
 {
     return a.offset == b.offset && a.size == b.size && a.reserved == b.reserved &&
-           std::equal(a.name, a.name + ENTRY_NAME_FIELD_SIZE, b.name);
+           std::equal(a.name, a.name + kEntryNameFieldSize, b.name);
 }
 
 // The directory on the disk is the one in memory, and a version 2 directory
@@ -149,7 +149,7 @@ void RequireDirectoryBeforeData(const IMGClass &img, const char *what)
 {
     if (img.version != 2)
         return;
-    const qint64 end = VER2_HEADER_SIZE + DIRECTORY_RECORD_SIZE * qint64(img.directory.size());
+    const qint64 end = kVer2HeaderSize + kDirectoryRecordSize * qint64(img.directory.size());
     for (const IMGDirectoryEntryWrap &wrap : img.directory)
         Require(SectorToBytes(wrap.entry.offset) >= end, what);
 }
@@ -454,7 +454,7 @@ void CompareWithSelfAndMutated(IMGClass &img, const QString &root, const QString
 
     const int count = int(img.directory.size());
     const qint64 fileSize = img.imgFile.size();
-    const qint64 dirEnd = img.version == 2 ? VER2_HEADER_SIZE + DIRECTORY_RECORD_SIZE * qint64(count) : 0;
+    const qint64 dirEnd = img.version == 2 ? kVer2HeaderSize + kDirectoryRecordSize * qint64(count) : 0;
     int victim = -1;
     qint64 at = -1;
     for (int k = 0; k < count && victim < 0; ++k) {
@@ -526,7 +526,7 @@ void RequireConverted(IMGClass &source, const QString &target, int newVersion, I
     for (size_t i = 0; i < source.directory.size(); ++i)
         Require(SameEntryName(source.directory[i].entry, converted.directory[i].entry) &&
                     std::equal(source.directory[i].entry.name,
-                               source.directory[i].entry.name + ENTRY_NAME_FIELD_SIZE,
+                               source.directory[i].entry.name + kEntryNameFieldSize,
                                converted.directory[i].entry.name) &&
                     source.directory[i].entry.size == converted.directory[i].entry.size,
                 "a convert keeps names, sizes and order");
@@ -690,7 +690,7 @@ int FuzzArchiveInput(const uint8_t *data, size_t size)
     Require(errors.isEmpty(), "a successful opening reports nothing");
     Require(img.version == 1 || img.version == 2, "an open archive has a version");
     if (img.version == 2)
-        Require(VER2_HEADER_SIZE + DIRECTORY_RECORD_SIZE * qint64(img.directory.size()) <= img.imgFile.size(),
+        Require(kVer2HeaderSize + kDirectoryRecordSize * qint64(img.directory.size()) <= img.imgFile.size(),
                 "a version 2 directory lies inside its file");
     for (const IMGDirectoryEntryWrap &wrap : img.directory) {
         Require(!EntryName(wrap.entry).isNull(), "every name can be shown");
