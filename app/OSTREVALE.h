@@ -1,6 +1,6 @@
 #pragma once
 
-#include "archive/io/FolderFiles.h"
+#include "archive/FolderFiles.h"
 #include "archive/format/IMGFormat.h"
 #include "ui_OSTREVALE.h"
 

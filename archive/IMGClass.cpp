@@ -1,11 +1,11 @@
 #include "archive/IMGClass.h"
 
-#include "archive/format/ArchiveProbe.h"
+#include "archive/ArchiveProbe.h"
 #include "archive/io/ArchiveIO.h"
 #include "archive/io/DirectoryJournal.h"
 #include "archive/io/FileIdentity.h"
 #include "archive/io/FileReplacement.h"
-#include "archive/io/LargePages.h"
+#include "archive/memory/LargePages.h"
 
 #include "archive/PackedWriter.h"
 
@@ -280,27 +280,16 @@ void IMGClass::UpdateFreeDirectorySlots()
         // first import's data begins at sector 1 all the same.
         if (!readOnly && imgFile.size() != SECTOR_SIZE)
             ArchiveIO::Resize(imgFile, SECTOR_SIZE);
-        freeDirectorySlots = 63;
-        return;
     }
-    quint32 lowest = directory.front().entry.offset;
-    for (const IMGDirectoryEntryWrap &wrap : directory)
-        lowest = std::min(lowest, wrap.entry.offset);
-    const qint64 room = Ver2DirectoryRoom(lowest, qint64(directory.size()));
-    freeDirectorySlots = int(std::clamp<qint64>(room, INT_MIN, INT_MAX));
+    freeDirectorySlots = Ver2FreeDirectorySlots(LowestOffset(directory), qint64(directory.size()));
 }
 
 void IMGClass::CloseArchive()
 {
     BeginOperation();
-    imgFile.close();
-    dirFile.close();
-    lock.Release();
+    CloseFiles();
     readOnly = false;
     unfinishedReplacement = false;
-    version = 0;
-    directory.clear();
-    nameIndex.Clear();
     emit IMGDirectoryChanged(directory);
 }
 

@@ -2,7 +2,7 @@
 
 #include "archive/ArchiveReader.h"
 #include "archive/PackedWriter.h"
-#include "archive/format/ArchiveProbe.h"
+#include "archive/ArchiveProbe.h"
 #include "archive/io/ArchiveIO.h"
 #include "archive/io/ArchiveLock.h"
 #include "archive/io/FileIdentity.h"
@@ -70,7 +70,7 @@ bool IMGClass::ConvertTo(const QString &path, int newVersion, bool replaceExisti
         return false;
     }
     // Where an open file cannot be replaced, the probe's handles go first (as in Rebuild).
-    if (!SystemFiles::kReplacesOpenFiles) {
+    if (!SystemFiles::ReplacesOpenFiles()) {
         probe.Release();
         existing.close();
     }

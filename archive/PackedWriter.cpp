@@ -1,6 +1,6 @@
 #include "archive/PackedWriter.h"
 
-#include "archive/format/ArchiveProbe.h"
+#include "archive/ArchiveProbe.h"
 #include "archive/io/ArchiveIO.h"
 #include "archive/io/FileIdentity.h"
 #include "archive/io/FileReplacement.h"

@@ -1,6 +1,6 @@
 #include "archive/StoppedReplacement.h"
 
-#include "archive/format/ArchiveProbe.h"
+#include "archive/ArchiveProbe.h"
 #include "archive/format/IMGFormat.h"
 #include "archive/io/DirectoryJournal.h"
 #include "archive/io/FileReplacement.h"

@@ -1,6 +1,6 @@
 #include "view/IMGTableModel.h"
 
-#include "archive/io/LargePages.h"
+#include "archive/memory/LargePages.h"
 
 IMGTableModel::IMGTableModel(QObject *parent)
     : QAbstractTableModel(parent)

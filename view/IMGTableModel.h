@@ -1,6 +1,6 @@
 #pragma once
 
-#include "archive/format/EntryOrder.h"
+#include "archive/listing/EntryOrder.h"
 #include "archive/format/IMGFormat.h"
 
 #include <QAbstractTableModel>

@@ -1,41 +1,6 @@
 #include "archive/format/EntryNameIndex.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <new>
-
-#ifdef Q_OS_LINUX
-#include <sys/mman.h>
-#endif
-
-namespace {
-
-constexpr size_t kLargePage = 2 * 1024 * 1024;
-
-} // namespace
-
-void *EntryNameIndex::AllocateLarge(size_t bytes)
-{
-    void *memory = nullptr;
-#ifdef MADV_HUGEPAGE
-    // Aligned to large pages only where the system takes the hint.
-    const size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
-    if (bytes >= kLargePage) {
-        memory = std::aligned_alloc(kLargePage, rounded);
-        if (memory)
-            ::madvise(memory, rounded, MADV_HUGEPAGE); // only a hint
-    } else
-#endif
-        memory = std::malloc(bytes);
-    if (!memory)
-        throw std::bad_alloc();
-    return memory;
-}
-
-void EntryNameIndex::FreeLarge(void *memory, size_t)
-{
-    std::free(memory);
-}
 
 void EntryNameIndex::Reserve(size_t count)
 {

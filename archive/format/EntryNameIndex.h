@@ -1,5 +1,7 @@
 #pragma once
 
+#include "archive/memory/LargePages.h"
+
 #include <QtGlobal>
 
 #include <cstddef>
@@ -44,22 +46,7 @@ private:
         quint32 positionPlusOne = 0; // 0: an empty slot
     };
 
-    // Tables of 2 MiB and more (100,000 entries and up) are placed on 2 MiB
-    // boundaries and offered to the system for 2 MiB pages: filling one then
-    // takes one page fault instead of 512 (about 15 µs each on this virtual machine).
-    template <class T> struct LargePageAllocator
-    {
-        using value_type = T;
-        LargePageAllocator() = default;
-        template <class U> LargePageAllocator(const LargePageAllocator<U> &) {}
-        T *allocate(size_t n) { return static_cast<T *>(AllocateLarge(n * sizeof(T))); }
-        void deallocate(T *p, size_t n) { FreeLarge(p, n * sizeof(T)); }
-        bool operator==(const LargePageAllocator &) const { return true; }
-        bool operator!=(const LargePageAllocator &) const { return false; }
-    };
-    static void *AllocateLarge(size_t bytes);
-    static void FreeLarge(void *memory, size_t bytes);
-
+    // Tables of 2 MiB and more (100,000 entries and up) are offered large pages.
     size_t Home(quint32 hash) const { return size_t(hash ^ (hash >> 15)) & mask; }
     void Grow(size_t capacity);
 

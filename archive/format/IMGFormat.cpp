@@ -1,11 +1,12 @@
 #include "archive/format/IMGFormat.h"
 
 #include "archive/format/EntryNameRules.h"
-#include "archive/io/LargePages.h"
+#include "archive/memory/LargePages.h"
 
 #include <algorithm>
 
 #include <array>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -140,6 +141,23 @@ qint64 Ver2DirectoryRoom(quint32 lowestOffset, qint64 count)
 {
     return (qint64(lowestOffset) * SECTOR_SIZE - kVer2HeaderSize - kDirectoryRecordSize * count) /
            kDirectoryRecordSize;
+}
+
+int Ver2FreeDirectorySlots(quint32 lowestOffset, qint64 count)
+{
+    if (count == 0)
+        return 63;
+    return int(std::clamp<qint64>(Ver2DirectoryRoom(lowestOffset, count), INT_MIN, INT_MAX));
+}
+
+quint32 LowestOffset(const std::vector<IMGDirectoryEntryWrap> &directory)
+{
+    if (directory.empty())
+        return 0;
+    quint32 lowest = directory.front().entry.offset;
+    for (const IMGDirectoryEntryWrap &wrap : directory)
+        lowest = std::min(lowest, wrap.entry.offset);
+    return lowest;
 }
 
 QByteArray EncodeVer1Directory(const std::vector<IMGDirectoryEntryWrap> &directory)

@@ -75,6 +75,12 @@ void SetEntryName(IMGDirectoryEntry &entry, const QByteArray &utf8Name);
 // Free record slots of a version 2 directory of `count` entries whose lowest
 // data begins at sector `lowestOffset`: (L × 2048 − 8 − 32 × N) / 32, truncating.
 qint64 Ver2DirectoryRoom(quint32 lowestOffset, qint64 count);
+// The same as the archive object keeps it (freeDirectorySlots): 63 when there are
+// no entries (`lowestOffset` is then not read), clamped to the range of an int.
+// Opening, import, delete and the room-making move all count with this alone.
+int Ver2FreeDirectorySlots(quint32 lowestOffset, qint64 count);
+// The lowest offset of `directory`'s entries; 0 when there are none.
+quint32 LowestOffset(const std::vector<IMGDirectoryEntryWrap> &directory);
 
 // The directory of these entries as it lies on disk: version 1, the records (the
 // whole .dir file); version 2, the header and the records (the start of the .img).

@@ -1,7 +1,7 @@
 #include "ArchiveFixtures.h"
 #include "FileAttributes.h"
 
-#include "archive/io/FolderFiles.h"
+#include "archive/FolderFiles.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,6 +1,6 @@
 #include "ArchiveFixtures.h"
 
-#include "archive/format/EntryOrder.h"
+#include "archive/listing/EntryOrder.h"
 #include "view/IMGTableModel.h"
 
 #include <QAbstractItemModelTester>

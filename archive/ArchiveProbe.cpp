@@ -1,4 +1,4 @@
-#include "archive/format/ArchiveProbe.h"
+#include "archive/ArchiveProbe.h"
 
 #include "archive/format/IMGFormat.h"
 #include "archive/io/DirectoryJournal.h"

@@ -1,4 +1,4 @@
-#include "archive/io/FolderFiles.h"
+#include "archive/FolderFiles.h"
 
 #include <QFileInfo>
 

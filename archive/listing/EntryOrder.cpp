@@ -1,4 +1,4 @@
-#include "archive/format/EntryOrder.h"
+#include "archive/listing/EntryOrder.h"
 
 #include <algorithm>
 #include <utility>
