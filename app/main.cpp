@@ -1,4 +1,5 @@
 #include "app/OSTREVALE.h"
+#include "app/StandardOutput.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -7,10 +8,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 namespace {
 
@@ -26,27 +23,6 @@ void Describe(QCommandLineParser &parser)
                                                 "(a name that begins with - goes after --)."),
                                  QStringLiteral("[ARCHIVE.img]"));
 }
-
-#ifdef Q_OS_WIN
-// The editor is a window program and has no console of its own. Its standard output
-// reaches someone when it was redirected, or once the program joins the console it
-// was started from; where neither holds (started from the desktop), Qt's message box
-// is the only way to answer.
-bool HasStandardOutput()
-{
-    static const bool has = [] {
-        const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-        if (out && out != INVALID_HANDLE_VALUE && ::GetFileType(out) != FILE_TYPE_UNKNOWN)
-            return true;
-        if (!::AttachConsole(ATTACH_PARENT_PROCESS))
-            return false;
-        std::freopen("CONOUT$", "w", stdout);
-        std::freopen("CONOUT$", "w", stderr);
-        return true;
-    }();
-    return has;
-}
-#endif
 
 // --help and --version are answered before the window system is touched, so they
 // work without a display; both print and exit.
@@ -70,10 +46,9 @@ void AnswerHelpOrVersion(int argc, char *argv[])
         asked = QStringLiteral("--help");
     if (asked.isEmpty())
         return;
-#ifdef Q_OS_WIN
-    // Qt would show a message box to a window program that was not started with
+    // Qt would show a message box to a Windows program that was not started with
     // handles of its own, as under Wine from a shell: print what it would print.
-    if (HasStandardOutput()) {
+    if (PrintsAnswersItself()) {
         const QString text = asked == QLatin1String("--version")
                                  ? QCoreApplication::applicationName() + QLatin1Char(' ') +
                                        QCoreApplication::applicationVersion() + QLatin1Char('\n')
@@ -81,7 +56,6 @@ void AnswerHelpOrVersion(int argc, char *argv[])
         std::fputs(text.toUtf8().constData(), stdout);
         std::exit(EXIT_SUCCESS);
     }
-#endif
     parser.process(QStringList{arguments.value(0), asked}); // prints and exits
 }
 
@@ -97,10 +71,8 @@ bool IsLoneDashBeforeEndOfOptions(const QStringList &arguments)
 
 int main(int argc, char *argv[])
 {
-#ifdef Q_OS_WIN
-    // Joined first, so that Qt's own messages (an unknown option) reach that console too.
-    HasStandardOutput();
-#endif
+    // A console is joined first, so that Qt's own messages (an unknown option) reach it too.
+    PrintsAnswersItself();
     QCoreApplication::setApplicationName(QStringLiteral("ostrevale"));
     QCoreApplication::setApplicationVersion(QStringLiteral(OSTREVALE_VERSION));
     AnswerHelpOrVersion(argc, argv);

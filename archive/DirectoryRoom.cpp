@@ -73,14 +73,8 @@ bool DirectoryRoom::DirectoryFitsBeforeData()
 void DirectoryRoom::RecountFreeSlots()
 {
     const int lowest = LowestEntry();
-    if (lowest < 0)
-        return;
-    const qint64 bytes = SectorToBytes(directory[size_t(lowest)].entry.offset) - kVer2HeaderSize -
-                         kDirectoryRecordSize * qint64(directory.size());
-    // Whole records only: a directory that overlaps data by a few bytes has no room.
-    const qint64 room = bytes >= 0 ? bytes / kDirectoryRecordSize
-                                   : -((-bytes + kDirectoryRecordSize - 1) / kDirectoryRecordSize);
-    freeDirectorySlots = int(std::clamp<qint64>(room, INT_MIN, INT_MAX));
+    freeDirectorySlots =
+        Ver2FreeDirectorySlots(lowest < 0 ? 0 : directory[size_t(lowest)].entry.offset, qint64(directory.size()));
 }
 
 bool DirectoryRoom::NextFreeSector(int version, qint64 entryCount, quint32 *sector) const

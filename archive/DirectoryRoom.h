@@ -30,7 +30,7 @@ public:
     void Forget();
     // Entry `position` has a new offset.
     void NoteOffset(int position);
-    // Sets the free slots from the lowest entry (no change when there are no entries).
+    // Sets the free slots from the lowest entry.
     void RecountFreeSlots();
     // Moves the lowest entries until the directory fits, then recounts the free slots.
     bool MakeRoom(MovedRecords records, bool *dataWritten);

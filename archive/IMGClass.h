@@ -254,6 +254,9 @@ private:
     void FinishImport(bool touched, bool dataWritten, QString what, QString subject, QString outcome);
     // Writes one entry as `fileName` in `out`, never onto the archive's own files;
     // an existing file there is replaced only when `mayReplace`.
+    // What both exports start with: the operation begun and `folder` entered as
+    // `out`; false, reported, when it cannot be entered.
+    bool EnterExportFolder(const QString &folder, QDir &out);
     bool ExportEntryAs(const QDir &out, const IMGDirectoryEntry &entry, const QString &fileName,
                        const OwnFiles &ownFiles, QByteArray &buffer, bool mayReplace);
 

@@ -26,7 +26,6 @@ void IMGClass::DeleteEntries(const std::vector<int> &rows)
         if (!doomed[i])
             directory[kept++] = directory[i];
     }
-    const int removed = int(directory.size() - kept);
     directory.resize(kept);
     RebuildNameIndex();
     room.Forget();
@@ -34,17 +33,12 @@ void IMGClass::DeleteEntries(const std::vector<int> &rows)
     bool dataWritten = false;
     bool done = true;
     QString failedPath;
-    if (version == 2) {
-        if (directory.empty()) {
-            // Saturating: the room before may already have been the largest count held.
-            freeDirectorySlots = int(std::min<qint64>(qint64(freeDirectorySlots) + removed, INT_MAX));
-        } else if (!room.MakeRoom(DirectoryRoom::MovedRecords::WrittenWithDirectory, &dataWritten)) {
-            // Only an archive whose directory already lay over entry data gets here.
-            failedPath = imgFile.fileName();
-            RestoreCommittedDirectory();
-            std::vector<IMGDirectoryEntryWrap>().swap(committedDirectory);
-            done = false;
-        }
+    if (version == 2 && !room.MakeRoom(DirectoryRoom::MovedRecords::WrittenWithDirectory, &dataWritten)) {
+        // Only an archive whose directory already lay over entry data gets here.
+        failedPath = imgFile.fileName();
+        RestoreCommittedDirectory();
+        std::vector<IMGDirectoryEntryWrap>().swap(committedDirectory);
+        done = false;
     }
     if (done && !CommitDirectoryChange(dataWritten, &failedPath))
         done = false;

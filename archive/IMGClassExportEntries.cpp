@@ -1,10 +1,10 @@
 #include "archive/IMGClass.h"
 
 #include "archive/io/ArchiveIO.h"
+#include "archive/io/FileNames.h"
 #include "archive/io/OwnFiles.h"
 
 #include <QDir>
-#include <QRegularExpression>
 
 // The entry name as a plain file name inside the output folder: separators, drive
 // colons and control characters become '_', so no name can reach outside the
@@ -12,11 +12,7 @@
 // that still mean no file of their own ("", ".", "..") give "".
 QString IMGClass::ExportFileName(const QString &name)
 {
-#ifdef Q_OS_WIN
-    static const QString kForbidden = QStringLiteral("/\\:<>\"|?*");
-#else
-    static const QString kForbidden = QStringLiteral("/\\:");
-#endif
+    static const QString kForbidden = QStringLiteral("/\\:") + FileNames::ForbiddenCharacters();
     QString safe = name;
     for (QChar &c : safe) {
         const ushort u = c.unicode();
@@ -25,17 +21,7 @@ QString IMGClass::ExportFileName(const QString &name)
     }
     if (safe.isEmpty() || safe == QLatin1String(".") || safe == QLatin1String(".."))
         return QString();
-#ifdef Q_OS_WIN
-    // Windows drops dots and spaces at the end of a name, and takes CON, PRN, AUX,
-    // NUL, COM1 to COM9 and LPT1 to LPT9 (with any extension, spaces before it
-    // ignored) for devices: the entry's bytes would go to the device, not a file.
-    for (int i = safe.size() - 1; i >= 0 && (safe[i] == QLatin1Char('.') || safe[i] == QLatin1Char(' ')); --i)
-        safe[i] = QLatin1Char('_');
-    static const QRegularExpression device(QStringLiteral("^(con|prn|aux|nul|com[1-9]|lpt[1-9]) *(\\.|$)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    if (device.match(safe).hasMatch())
-        safe.prepend(QLatin1Char('_'));
-#endif
+    FileNames::AvoidReservedNames(safe);
     return safe;
 }
 
@@ -55,13 +41,9 @@ void IMGClass::ExportEntries(const QString &folder, const QModelIndexList &rows)
 
 void IMGClass::ExportEntries(const QString &folder, const std::vector<int> &rows)
 {
-    BeginOperation();
-    QDir out = QDir::current();
-    if (!out.cd(folder)) {
-        emit ErrorOccoured({QStringLiteral("访问输出文件夹失败")});
+    QDir out;
+    if (!EnterExportFolder(folder, out))
         return;
-    }
-
     const OwnFiles ownFiles(imgFile, version == 1 ? &dirFile : nullptr);
     QByteArray buffer; // used only where the system cannot copy in the kernel
     for (int row : rows) {
@@ -75,6 +57,17 @@ void IMGClass::ExportEntries(const QString &folder, const std::vector<int> &rows
         if (!ExportEntryAs(out, entry, ExportFileName(name), ownFiles, buffer, true))
             return;
     }
+}
+
+bool IMGClass::EnterExportFolder(const QString &folder, QDir &out)
+{
+    BeginOperation();
+    out = QDir::current();
+    if (!out.cd(folder)) {
+        emit ErrorOccoured({QStringLiteral("访问输出文件夹失败")});
+        return false;
+    }
+    return true;
 }
 
 bool IMGClass::ExportEntryAs(const QDir &out, const IMGDirectoryEntry &entry, const QString &fileName,

@@ -25,13 +25,10 @@ QString NumberedName(const QString &fileName, int n)
 bool IMGClass::ExportEntriesNumbered(const QString &folder, const std::vector<int> &entries,
                                      std::vector<RenamedExport> &renamed)
 {
-    BeginOperation();
     renamed.clear();
-    QDir out = QDir::current();
-    if (!out.cd(folder)) {
-        emit ErrorOccoured({QStringLiteral("访问输出文件夹失败")});
+    QDir out;
+    if (!EnterExportFolder(folder, out))
         return false;
-    }
     // Names a numbered file must not take: every entry's file name, every file already there.
     QSet<QString> taken;
     for (const IMGDirectoryEntryWrap &wrap : directory)

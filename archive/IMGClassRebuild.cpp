@@ -41,7 +41,7 @@ void IMGClass::Rebuild()
     // file open, so the rename fails and the archive stays as it was.
     imgFile.close();
     dirFile.close();
-    if (renaming && !SystemFiles::kReplacesOpenFiles)
+    if (renaming && !SystemFiles::ReplacesOpenFiles())
         lock.Release();
     const bool committed = writer.Commit();
     if (!committed)

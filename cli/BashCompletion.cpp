@@ -1,5 +1,6 @@
 #include "cli/BashCompletion.h"
 
+#include "cli/Commands.h"
 #include "cli/Console.h"
 
 namespace BashCompletion {
@@ -163,6 +164,15 @@ _ostrevale_cli()
 # ex: filetype=sh
 )");
     return script.arg(QLatin1String(Console::kProgramName), names.join(QLatin1Char(' ')), arms);
+}
+
+bool Answer(const QStringList &arguments)
+{
+    if (arguments.size() != 3 || arguments.at(1) != QLatin1String("--completion") ||
+        arguments.at(2) != QLatin1String("bash"))
+        return false;
+    Console::Out(Script(Commands::All()));
+    return true;
 }
 
 } // namespace BashCompletion

@@ -37,15 +37,8 @@ int CommandLine::Run(const QStringList &arguments)
                                                    QCoreApplication::applicationVersion()));
         return ExitOk;
     }
-#ifndef Q_OS_WIN
-    // Not in the overview: the build writes the installed completion script with it.
-    // Windows has no bash to complete for, so there it is an unknown command.
-    if (word == QLatin1String("--completion") && arguments.size() == 3 &&
-        arguments.at(2) == QLatin1String("bash")) {
-        Console::Out(BashCompletion::Script(Commands::All()));
+    if (BashCompletion::Answer(arguments))
         return ExitOk;
-    }
-#endif
     const std::unique_ptr<Command> command = Commands::Find(word);
     if (!command) {
         Console::Error(QStringLiteral("unknown command '%1'").arg(word));

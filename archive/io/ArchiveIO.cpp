@@ -4,15 +4,7 @@
 
 #include <QFileInfo>
 
-#include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 #ifdef OSTREVALE_FAULT_INJECTION
 #include "archive/io/FaultInjection.h"
@@ -142,25 +134,14 @@ qint64 ReadSmallAt(QFile &file, qint64 position, char *data, qint64 size)
 {
     if (size < 0 || position < 0)
         return -1;
-#ifdef Q_OS_UNIX
-    // Only for files read without Qt's buffer in between: the positioned read goes past it.
-    const bool positioned = file.openMode() & QIODevice::Unbuffered;
-#else
-    const bool positioned = false;
-#endif
-    if (!positioned && !Seek(file, position))
+    const qint64 positioned = SystemFiles::ReadAt(file, position, data, size);
+    if (positioned != -2)
+        return positioned;
+    if (!Seek(file, position))
         return -1;
     qint64 done = 0;
     while (done < size) {
-        qint64 n = 0;
-#ifdef Q_OS_UNIX
-        if (positioned)
-            n = ::pread(file.handle(), data + done, size_t(size - done), off_t(position + done));
-        else
-#endif
-            n = file.read(data + done, size - done);
-        if (n < 0 && positioned && errno == EINTR)
-            continue;
+        const qint64 n = file.read(data + done, size - done);
         if (n < 0)
             return -1;
         if (n == 0)
@@ -193,7 +174,8 @@ bool CopyRange(QFile &from, qint64 fromPosition, QFile &to, qint64 toPosition, q
     *copied = 0;
     if (size < 0 || fromPosition < 0 || toPosition < 0)
         return false;
-#ifdef Q_OS_LINUX
+    if (!SystemFiles::CopiesInKernel())
+        return CopyThroughBuffer(from, fromPosition, to, toPosition, size, buffer, copied);
     const qint64 wanted = qMin(size, qMax<qint64>(0, from.size() - fromPosition));
     if (wanted == 0)
         return true;
@@ -203,57 +185,32 @@ bool CopyRange(QFile &from, qint64 fromPosition, QFile &to, qint64 toPosition, q
         return CopyThroughBuffer(from, fromPosition, to, toPosition, size, buffer, copied);
     FAULT_BEFORE(Write);
     FAULT_NOTE(QStringLiteral("copy %1 -> %2").arg(from.fileName(), to.fileName()));
-    loff_t in = fromPosition;
-    loff_t out = toPosition;
-    while (*copied < wanted) {
-        const ssize_t n =
-            ::copy_file_range(from.handle(), &in, to.handle(), &out, size_t(wanted - *copied), 0);
-        if (n < 0 && *copied == 0 &&
-            (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF)) {
-            // This system or this pair of files cannot copy in the kernel.
-            if (!ReadInto(from, fromPosition, wanted, buffer))
-                return false;
-            *copied = buffer.size();
-            // Not through Write: this copy is already counted as one step.
-            if (!Seek(to, toPosition) || !WriteFully(to, buffer.constData(), buffer.size()))
-                return false;
-            break;
-        }
-        if (n < 0)
+    switch (SystemFiles::CopyInKernel(from, fromPosition, to, toPosition, wanted, copied)) {
+    case SystemFiles::KernelCopy::Failed:
+        return false;
+    case SystemFiles::KernelCopy::Unavailable:
+        if (!ReadInto(from, fromPosition, wanted, buffer))
             return false;
-        if (n == 0)
-            break; // the source ended earlier than its size said
-        *copied += n;
+        *copied = buffer.size();
+        // Not through Write: this copy is already counted as one step.
+        if (!Seek(to, toPosition) || !WriteFully(to, buffer.constData(), buffer.size()))
+            return false;
+        break;
+    case SystemFiles::KernelCopy::Done:
+        break;
     }
     FAULT_AFTER();
     return true;
-#else
-    return CopyThroughBuffer(from, fromPosition, to, toPosition, size, buffer, copied);
-#endif
 }
 
 void StartWriteback(QFile &file, qint64 position, qint64 size)
 {
-#ifdef Q_OS_LINUX
-    if (file.isOpen() && size > 0)
-        ::sync_file_range(file.handle(), off64_t(position), off64_t(size), SYNC_FILE_RANGE_WRITE);
-#else
-    Q_UNUSED(file);
-    Q_UNUSED(position);
-    Q_UNUSED(size);
-#endif
+    SystemFiles::StartWriteback(file, position, size);
 }
 
 void DropCachedRange(QFile &file, qint64 position, qint64 size)
 {
-#ifdef Q_OS_LINUX
-    if (file.isOpen() && size > 0)
-        ::posix_fadvise(file.handle(), off_t(position), off_t(size), POSIX_FADV_DONTNEED);
-#else
-    Q_UNUSED(file);
-    Q_UNUSED(position);
-    Q_UNUSED(size);
-#endif
+    SystemFiles::DropCachedRange(file, position, size);
 }
 
 QByteArray ReadAt(QFile &file, qint64 position, qint64 size, bool *ok)

@@ -53,7 +53,7 @@ void StartWriteback(QFile &file, qint64 position, qint64 size);
 // their cached pages may go now rather than all at once when the file is deleted.
 void DropCachedRange(QFile &file, qint64 position, qint64 size);
 // Atomically puts `from` in the place of `to`, replacing an existing `to`.
-// Windows refuses while any handle has `to` open (SystemFiles::kReplacesOpenFiles).
+// Windows refuses while any handle has `to` open (SystemFiles::ReplacesOpenFiles()).
 bool RenameOver(const QString &from, const QString &to);
 bool RemoveFile(const QString &path);
 // Closes a replaced file that was held open through its replacement: when it was

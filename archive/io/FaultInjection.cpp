@@ -5,12 +5,7 @@
 #include <QtGlobal>
 
 #include <cstdio>
-
-#ifdef Q_OS_WIN
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
+#include <cstdlib>
 
 namespace FaultInjection {
 namespace {
@@ -109,7 +104,7 @@ qint64 TornLength(qint64 size)
 void EndNow()
 {
     std::fflush(nullptr);
-    ::_exit(kCrashExitCode);
+    std::_Exit(kCrashExitCode); // no destructors run, as in a killed process
 }
 
 void FailAt(Step kind, int n)

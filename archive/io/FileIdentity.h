@@ -34,13 +34,4 @@ bool SameFile(const QString &a, const QString &b);
 // How many names (hard links) the file has; 0 when it cannot be told.
 int LinkCount(const QString &path);
 
-#ifdef Q_OS_UNIX
-// Gives the open file `descriptor` the owner, group, extended attributes (POSIX
-// ACLs included) and mode of the file at `original`. A lost owner or group is
-// no failure (only a privileged process may give a file away); a lost mode or
-// ACL is, since the file could then be read by someone the old one kept out.
-// Other extended attributes the system refuses to set are left behind.
-bool CopyTo(const QString &original, int descriptor);
-#endif
-
 } // namespace FileIdentity

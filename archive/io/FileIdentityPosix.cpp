@@ -1,4 +1,5 @@
 #include "archive/io/FileIdentity.h"
+#include "archive/io/FileIdentityPosix.h"
 
 #include <QFile>
 

@@ -59,7 +59,7 @@ bool CommitPair(const QString &dataComplete, const QString &dataTarget, const QS
     // Where an open file cannot be replaced, nothing is held.
     QFile heldData(dataTarget);
     QFile heldDir(dirTarget);
-    if (SystemFiles::kReplacesOpenFiles) {
+    if (SystemFiles::ReplacesOpenFiles()) {
         heldData.open(QIODevice::ReadOnly);
         heldDir.open(QIODevice::ReadOnly);
     }

@@ -1,13 +1,10 @@
 #include "archive/io/OwnFiles.h"
 
+#include "archive/io/SystemFiles.h"
+
 #include <QFile>
 
 #include <algorithm>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 OwnFiles::OwnFiles(const QFile &img, const QFile *dir)
 {
@@ -28,19 +25,8 @@ bool OwnFiles::OpenForExport(QFile &file, bool mayReplace) const
         return false;
     // An existing file (also through a link) is overwritten, unless it is the archive's:
     // opened without truncation, checked, and only then emptied.
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(file.fileName()).constData(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (!SystemFiles::OpenWithoutTruncating(file))
         return false;
-    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-#else
-    // Qt truncates a file opened for writing alone; opened for reading too, it does not.
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
-        return false;
-#endif
     FileIdentity::Id id;
     if (!FileIdentity::IdOf(file, &id) || IsOwn(id) || !file.resize(0)) {
         file.close();

@@ -127,4 +127,55 @@ bool HeldOpen(const QString &path)
     return false;
 }
 
+qint64 ReadAt(QFile &file, qint64 position, char *data, qint64 size)
+{
+    if (!(file.openMode() & QIODevice::Unbuffered))
+        return -2;
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(file.handle()));
+    if (handle == INVALID_HANDLE_VALUE)
+        return -2;
+    // A read with an offset. It moves the handle's own position, which Qt never
+    // relies on: every read and write of the engine seeks first.
+    qint64 done = 0;
+    while (done < size) {
+        OVERLAPPED at = {};
+        const quint64 offset = quint64(position + done);
+        at.Offset = DWORD(offset & 0xFFFFFFFFu);
+        at.OffsetHigh = DWORD(offset >> 32);
+        DWORD n = 0;
+        const DWORD wanted = DWORD(qMin<qint64>(size - done, 1 << 30));
+        if (!::ReadFile(handle, data + done, wanted, &n, &at))
+            return ::GetLastError() == ERROR_HANDLE_EOF ? done : -1;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+bool OpenWithoutTruncating(QFile &file)
+{
+    // Qt truncates a file opened for writing alone; opened for reading too, it does not.
+    return file.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+}
+
+bool ReplacesOpenFiles()
+{
+    return false;
+}
+
+bool CopiesInKernel()
+{
+    return false;
+}
+
+KernelCopy CopyInKernel(QFile &, qint64, QFile &, qint64, qint64, qint64 *)
+{
+    return KernelCopy::Unavailable; // Windows copies ranges of files only through memory
+}
+
+void StartWriteback(QFile &, qint64, qint64) {}
+
+void DropCachedRange(QFile &, qint64, qint64) {}
+
 } // namespace SystemFiles

@@ -1,0 +1,6 @@
+#include "app/StandardOutput.h"
+
+bool PrintsAnswersItself()
+{
+    return false; // Qt prints them to standard output
+}
