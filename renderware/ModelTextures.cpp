@@ -1,8 +1,8 @@
 #include "renderware/ModelTextures.h"
 
 #include "archive/format/ChunkWalker.h"
+#include "archive/format/RwChunkTypes.h"
 #include "renderware/AsciiName.h"
-#include "renderware/RwChunkTypes.h"
 #include "renderware/RwReadError.h"
 
 #include <cstring>

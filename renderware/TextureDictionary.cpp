@@ -2,8 +2,8 @@
 
 #include "archive/format/ContentType.h"
 #include "archive/format/IMGFormat.h"
+#include "archive/format/RwChunkTypes.h"
 #include "renderware/AsciiName.h"
-#include "renderware/RwChunkTypes.h"
 #include "renderware/RwReadError.h"
 
 bool TextureDictionary::Fail(const QString &message)

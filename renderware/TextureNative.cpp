@@ -1,7 +1,7 @@
 #include "renderware/TextureNative.h"
 
 #include "archive/format/IMGFormat.h"
-#include "renderware/RwChunkTypes.h"
+#include "archive/format/RwChunkTypes.h"
 #include "renderware/RwReadError.h"
 
 #include <algorithm>
