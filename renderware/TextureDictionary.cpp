@@ -72,17 +72,10 @@ bool TextureDictionary::Read(const QByteArray &entryBytes)
                         .arg(declaredCount)
                         .arg(textures.size());
     for (const TextureNative &texture : textures) {
-        for (size_t level = 0; level < texture.levels.size(); ++level) {
-            const qint64 needed = texture.LevelBytesNeeded(int(level));
-            if (needed >= 0 && texture.levels[level].size < needed)
-                problems << QStringLiteral("texture '%1': level %2 holds %3 bytes, %4x%5 %6 needs %7")
-                                .arg(QString::fromUtf8(texture.name))
-                                .arg(level)
-                                .arg(texture.levels[level].size)
-                                .arg(texture.LevelWidth(int(level)))
-                                .arg(texture.LevelHeight(int(level)))
-                                .arg(texture.FormatName())
-                                .arg(needed);
+        for (int level = 0; level < int(texture.levels.size()); ++level) {
+            const QString shortfall = texture.LevelShortfall(level);
+            if (!shortfall.isEmpty())
+                problems << shortfall;
         }
     }
     return true;
