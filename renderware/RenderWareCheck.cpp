@@ -14,14 +14,6 @@ namespace {
 
 using TextureNames = std::vector<QByteArray>;
 
-bool ContainsName(const TextureNames &names, const QByteArray &name)
-{
-    for (const QByteArray &known : names)
-        if (SameAsciiName(known, name))
-            return true;
-    return false;
-}
-
 bool IsRw(const ContentType &type, quint32 chunkType)
 {
     return type.kind == ContentType::Kind::RenderWare && type.chunkType == chunkType && !type.chunkRunsPastEntry;
@@ -96,7 +88,7 @@ std::vector<RenderWareProblem> RenderWareCheck::Check(const std::vector<ContentT
             if (!known)
                 continue;
             for (const QByteArray &name : names)
-                if (!ContainsName(*known, name))
+                if (!ContainsAsciiName(*known, name))
                     problems.push_back({position, QStringLiteral("its materials use texture '%1', which %2 lacks")
                                                       .arg(QString::fromUtf8(name), dictionaryName)});
         }

@@ -4,6 +4,7 @@
 #include "archive/format/IMGFormat.h"
 #include "archive/format/RwChunkTypes.h"
 #include "renderware/AsciiName.h"
+#include "renderware/EntryChunk.h"
 #include "renderware/RwReadError.h"
 
 bool TextureDictionary::Fail(const QString &message)
@@ -22,19 +23,10 @@ bool TextureDictionary::Read(const QByteArray &entryBytes)
     deviceId = 0;
     const char *data = bytes.constData();
 
-    ChunkWalker top(data, 0, bytes.size());
-    if (!top.Next()) {
-        if (top.status() == ChunkWalker::Status::PastParent) {
-            const RwChunkHeader header = ReadRwChunkHeader(data);
-            return Fail(QStringLiteral("its chunk of %1 bytes runs past the end of the entry (%2 bytes)")
-                            .arg(qint64(header.size) + kRwChunkHeaderBytes)
-                            .arg(bytes.size()));
-        }
-        return Fail(QStringLiteral("it is not a Texture Dictionary"));
-    }
-    const RwChunk dictionary = top.Current();
-    if (dictionary.header.type != RwChunkTypes::kTextureDictionary)
-        return Fail(QStringLiteral("it is not a Texture Dictionary"));
+    RwChunk dictionary;
+    if (!EntryChunk::Read(bytes, RwChunkTypes::kTextureDictionary, QStringLiteral("Texture Dictionary"),
+                          dictionary, error))
+        return false;
 
     ChunkWalker children(data, dictionary);
     if (!children.Next()) {

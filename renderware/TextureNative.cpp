@@ -2,10 +2,10 @@
 
 #include "archive/format/IMGFormat.h"
 #include "archive/format/RwChunkTypes.h"
+#include "renderware/AsciiName.h"
 #include "renderware/RwReadError.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -25,16 +25,6 @@ constexpr quint32 FourCc(const char (&code)[5])
 quint16 ReadUInt16LE(const char *bytes)
 {
     return quint16(quint8(bytes[0]) | quint8(bytes[1]) << 8);
-}
-
-// A name field of `size` bytes: the bytes before its zero byte; false when it has none.
-bool ReadName(const char *field, int size, QByteArray &name)
-{
-    const void *zero = std::memchr(field, 0, size_t(size));
-    if (!zero)
-        return false;
-    name = QByteArray(field, int(static_cast<const char *>(zero) - field));
-    return true;
 }
 
 TextureNative::Platform PlatformOf(quint32 platformId)
@@ -82,9 +72,9 @@ bool FindStruct(const char *data, const RwChunk &chunk, ChunkWalker &children, R
 void ReadPs2Names(const char *data, ChunkWalker &children, TextureNative &native)
 {
     if (children.Next() && children.Current().header.type == RwChunkTypes::kString)
-        ReadName(data + children.Current().body, int(children.Current().header.size), native.name);
+        ReadZeroEndedName(data + children.Current().body, children.Current().header.size, native.name);
     if (children.Next() && children.Current().header.type == RwChunkTypes::kString)
-        ReadName(data + children.Current().body, int(children.Current().header.size), native.mask);
+        ReadZeroEndedName(data + children.Current().body, children.Current().header.size, native.mask);
 }
 
 // The struct of a texture native of the other platforms, read stage by stage:
@@ -115,11 +105,11 @@ public:
             return false;
         }
         native.filterAddressing = ReadUInt32LE(s + 4);
-        if (!ReadName(s + 8, 32, native.name)) {
+        if (!ReadZeroEndedName(s + 8, 32, native.name)) {
             error = QStringLiteral("the texture native at byte %1: its name has no zero byte").arg(chunkAt);
             return false;
         }
-        if (!ReadName(s + 40, 32, native.mask)) {
+        if (!ReadZeroEndedName(s + 40, 32, native.mask)) {
             error = QStringLiteral("%1: its mask name has no zero byte").arg(native.Label());
             return false;
         }
