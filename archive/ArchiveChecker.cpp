@@ -2,6 +2,7 @@
 
 #include "archive/IMGClass.h"
 #include "archive/format/EntryNameRules.h"
+#include "archive/format/RwChunkTypes.h"
 #include "archive/io/ArchiveIO.h"
 
 #include <algorithm>
@@ -110,8 +111,9 @@ void ArchiveChecker::CheckContent(std::vector<ArchiveProblem> &problems)
         using K = ContentType::Kind;
         const bool isRw = type.kind == K::RenderWare;
         const bool mismatch =
-            (extension == QLatin1String("dff") && !(isRw && type.chunkType == RW_CHUNK_CLUMP)) ||
-            (extension == QLatin1String("txd") && !(isRw && type.chunkType == RW_CHUNK_TEXTURE_DICTIONARY)) ||
+            (extension == QLatin1String("dff") && !(isRw && type.chunkType == RwChunkTypes::kClump)) ||
+            (extension == QLatin1String("txd") &&
+             !(isRw && type.chunkType == RwChunkTypes::kTextureDictionary)) ||
             (extension == QLatin1String("col") && type.kind != K::Collision) ||
             (extension == QLatin1String("ifp") && type.kind != K::Animation);
         if (mismatch)

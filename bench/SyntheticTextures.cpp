@@ -1,6 +1,7 @@
 #include "bench/SyntheticTextures.h"
 
 #include "archive/format/IMGFormat.h"
+#include "archive/format/RwChunkTypes.h"
 #include "bench/SyntheticArchive.h"
 
 #include <QByteArray>
@@ -81,7 +82,8 @@ QByteArray Native(const QByteArray &name, int size, bool dxt5, int tint)
         Put32(header, quint32(blocks.size()));
         header += blocks;
     }
-    return Chunk(0x15, Chunk(0x01, header) + Chunk(0x03, QByteArray()));
+    return Chunk(RwChunkTypes::kTextureNative,
+                 Chunk(RwChunkTypes::kStruct, header) + Chunk(RwChunkTypes::kExtension, QByteArray()));
 }
 
 } // namespace
@@ -98,7 +100,7 @@ bool Write(const QString &imgPath, int entries, quint64 seed, Summary *summary)
             QByteArray body;
             QByteArray info;
             Put32(info, quint32(count) | 2u << 16);
-            body += Chunk(0x01, info);
+            body += Chunk(RwChunkTypes::kStruct, info);
             for (int t = 0; t < count; ++t) {
                 const int size = 64 << (random.Next() % 4); // 64–512
                 const bool dxt5 = random.Next() % 4 == 0;
@@ -106,9 +108,9 @@ bool Write(const QString &imgPath, int entries, quint64 seed, Summary *summary)
                 s.firstLevelPixels += qint64(size) * size;
                 ++s.textures;
             }
-            body += Chunk(0x03, QByteArray());
+            body += Chunk(RwChunkTypes::kExtension, QByteArray());
             names.push_back("dict" + QByteArray::number(i) + ".txd");
-            contents.push_back(Chunk(0x16, body));
+            contents.push_back(Chunk(RwChunkTypes::kTextureDictionary, body));
             ++s.dictionaries;
         } else {
             names.push_back("item" + QByteArray::number(i) + ".dat");

@@ -1,6 +1,7 @@
 #include "cli/TexturesCommand.h"
 
 #include "archive/format/ContentType.h"
+#include "archive/format/RwChunkTypes.h"
 #include "archive/io/OwnFiles.h"
 #include "cli/Console.h"
 #include "cli/EntrySelection.h"
@@ -81,7 +82,7 @@ int TexturesCommand::RunOn(ArchiveSession &session, ProgressPrinter &)
         return ExitFailed;
     const ContentType type = DetectContentType(bytes.left(kContentHeadBytes), bytes.size());
     const bool isRw = type.kind == ContentType::Kind::RenderWare;
-    if (isRw && type.chunkType == RW_CHUNK_TEXTURE_DICTIONARY) {
+    if (isRw && type.chunkType == RwChunkTypes::kTextureDictionary) {
         if (IsSet(txdOption)) {
             Console::Error(QStringLiteral("--txd goes with a model; %1 is a Texture Dictionary").arg(name));
             return ExitFailed;
@@ -93,7 +94,7 @@ int TexturesCommand::RunOn(ArchiveSession &session, ProgressPrinter &)
         }
         return IsSet(outputOption) ? ExportDictionary(session, name, dictionary) : ListDictionary(dictionary);
     }
-    if (isRw && type.chunkType == RW_CHUNK_CLUMP) {
+    if (isRw && type.chunkType == RwChunkTypes::kClump) {
         if (IsSet(outputOption)) {
             Console::Error(QStringLiteral("-o goes with a Texture Dictionary; %1 is a Clump").arg(name));
             return ExitFailed;
@@ -179,7 +180,8 @@ int TexturesCommand::ListModel(ArchiveSession &session, const QString &modelName
             return ExitFailed;
         const ContentType type = DetectContentType(dictionaryBytes.left(kContentHeadBytes), dictionaryBytes.size());
         TextureDictionary dictionary;
-        if (type.kind != ContentType::Kind::RenderWare || type.chunkType != RW_CHUNK_TEXTURE_DICTIONARY) {
+        if (type.kind != ContentType::Kind::RenderWare ||
+            type.chunkType != RwChunkTypes::kTextureDictionary) {
             Console::Error(QStringLiteral("%1 is not a Texture Dictionary: it holds %2").arg(dictionaryName, type.Name()));
             return ExitFailed;
         }

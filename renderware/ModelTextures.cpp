@@ -1,11 +1,10 @@
 #include "renderware/ModelTextures.h"
 
 #include "archive/format/ChunkWalker.h"
+#include "archive/format/RwChunkTypes.h"
 #include "renderware/AsciiName.h"
-#include "renderware/RwChunkTypes.h"
+#include "renderware/EntryChunk.h"
 #include "renderware/RwReadError.h"
-
-#include <cstring>
 
 namespace {
 
@@ -47,19 +46,13 @@ public:
 private:
     bool TakeName(const RwChunk &string)
     {
-        const char *text = data + string.body;
-        const void *zero = std::memchr(text, 0, size_t(string.header.size));
-        if (!zero) {
+        QByteArray name;
+        if (!ReadZeroEndedName(data + string.body, string.header.size, name)) {
             error = QStringLiteral("the texture name at byte %1 has no zero byte").arg(string.body);
             return false;
         }
-        const QByteArray name(text, int(static_cast<const char *>(zero) - text));
-        if (name.isEmpty())
-            return true;
-        for (const QByteArray &known : names)
-            if (SameAsciiName(known, name))
-                return true;
-        names.push_back(name);
+        if (!name.isEmpty() && !ContainsAsciiName(names, name))
+            names.push_back(name);
         return true;
     }
 
@@ -73,22 +66,8 @@ private:
 bool ModelTextures::Read(const QByteArray &bytes, std::vector<QByteArray> &names, QString &error)
 {
     names.clear();
-    const char *data = bytes.constData();
-    ChunkWalker top(data, 0, bytes.size());
-    if (!top.Next()) {
-        if (top.status() == ChunkWalker::Status::PastParent) {
-            const RwChunkHeader header = ReadRwChunkHeader(data);
-            error = QStringLiteral("its chunk of %1 bytes runs past the end of the entry (%2 bytes)")
-                        .arg(qint64(header.size) + kRwChunkHeaderBytes)
-                        .arg(bytes.size());
-        } else {
-            error = QStringLiteral("it is not a Clump");
-        }
+    RwChunk clump;
+    if (!EntryChunk::Read(bytes, RwChunkTypes::kClump, QStringLiteral("Clump"), clump, error))
         return false;
-    }
-    if (top.Current().header.type != RwChunkTypes::kClump) {
-        error = QStringLiteral("it is not a Clump");
-        return false;
-    }
-    return Walk(data, names, error).Children(top.Current(), -1);
+    return Walk(bytes.constData(), names, error).Children(clump, -1);
 }

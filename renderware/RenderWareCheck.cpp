@@ -1,6 +1,7 @@
 #include "renderware/RenderWareCheck.h"
 
 #include "archive/IMGClass.h"
+#include "archive/format/RwChunkTypes.h"
 #include "renderware/AsciiName.h"
 #include "renderware/EntryBytes.h"
 #include "renderware/ModelTextures.h"
@@ -12,14 +13,6 @@
 namespace {
 
 using TextureNames = std::vector<QByteArray>;
-
-bool ContainsName(const TextureNames &names, const QByteArray &name)
-{
-    for (const QByteArray &known : names)
-        if (SameAsciiName(known, name))
-            return true;
-    return false;
-}
 
 bool IsRw(const ContentType &type, quint32 chunkType)
 {
@@ -68,7 +61,7 @@ std::vector<RenderWareProblem> RenderWareCheck::Check(const std::vector<ContentT
         const int position = int(i);
         QByteArray bytes;
         QString error;
-        if (IsRw(types[i], RW_CHUNK_TEXTURE_DICTIONARY)) {
+        if (IsRw(types[i], RwChunkTypes::kTextureDictionary)) {
             TextureDictionary dictionary;
             if (!EntryBytes::Read(img, position, bytes, error))
                 continue; // unreadable data is the plain check's
@@ -78,7 +71,7 @@ std::vector<RenderWareProblem> RenderWareCheck::Check(const std::vector<ContentT
             }
             for (const QString &problem : dictionary.Problems())
                 problems.push_back({position, problem});
-        } else if (IsRw(types[i], RW_CHUNK_CLUMP)) {
+        } else if (IsRw(types[i], RwChunkTypes::kClump)) {
             std::vector<QByteArray> names;
             if (!EntryBytes::Read(img, position, bytes, error))
                 continue;
@@ -88,13 +81,14 @@ std::vector<RenderWareProblem> RenderWareCheck::Check(const std::vector<ContentT
             }
             const QString dictionaryName = DictionaryNameFor(EntryName(img.directory[i].entry));
             const int dictionaryPosition = dictionaryName.isEmpty() ? -1 : img.FindEntry(dictionaryName.toUtf8());
-            if (dictionaryPosition < 0 || !IsRw(types[size_t(dictionaryPosition)], RW_CHUNK_TEXTURE_DICTIONARY))
+            if (dictionaryPosition < 0 ||
+                !IsRw(types[size_t(dictionaryPosition)], RwChunkTypes::kTextureDictionary))
                 continue;
             const std::optional<TextureNames> &known = namesOf(dictionaryPosition);
             if (!known)
                 continue;
             for (const QByteArray &name : names)
-                if (!ContainsName(*known, name))
+                if (!ContainsAsciiName(*known, name))
                     problems.push_back({position, QStringLiteral("its materials use texture '%1', which %2 lacks")
                                                       .arg(QString::fromUtf8(name), dictionaryName)});
         }

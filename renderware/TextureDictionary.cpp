@@ -2,8 +2,9 @@
 
 #include "archive/format/ContentType.h"
 #include "archive/format/IMGFormat.h"
+#include "archive/format/RwChunkTypes.h"
 #include "renderware/AsciiName.h"
-#include "renderware/RwChunkTypes.h"
+#include "renderware/EntryChunk.h"
 #include "renderware/RwReadError.h"
 
 bool TextureDictionary::Fail(const QString &message)
@@ -22,19 +23,10 @@ bool TextureDictionary::Read(const QByteArray &entryBytes)
     deviceId = 0;
     const char *data = bytes.constData();
 
-    ChunkWalker top(data, 0, bytes.size());
-    if (!top.Next()) {
-        if (top.status() == ChunkWalker::Status::PastParent) {
-            const RwChunkHeader header = ReadRwChunkHeader(data);
-            return Fail(QStringLiteral("its chunk of %1 bytes runs past the end of the entry (%2 bytes)")
-                            .arg(qint64(header.size) + kRwChunkHeaderBytes)
-                            .arg(bytes.size()));
-        }
-        return Fail(QStringLiteral("it is not a Texture Dictionary"));
-    }
-    const RwChunk dictionary = top.Current();
-    if (dictionary.header.type != RwChunkTypes::kTextureDictionary)
-        return Fail(QStringLiteral("it is not a Texture Dictionary"));
+    RwChunk dictionary;
+    if (!EntryChunk::Read(bytes, RwChunkTypes::kTextureDictionary, QStringLiteral("Texture Dictionary"),
+                          dictionary, error))
+        return false;
 
     ChunkWalker children(data, dictionary);
     if (!children.Next()) {
@@ -72,17 +64,10 @@ bool TextureDictionary::Read(const QByteArray &entryBytes)
                         .arg(declaredCount)
                         .arg(textures.size());
     for (const TextureNative &texture : textures) {
-        for (size_t level = 0; level < texture.levels.size(); ++level) {
-            const qint64 needed = texture.LevelBytesNeeded(int(level));
-            if (needed >= 0 && texture.levels[level].size < needed)
-                problems << QStringLiteral("texture '%1': level %2 holds %3 bytes, %4x%5 %6 needs %7")
-                                .arg(QString::fromUtf8(texture.name))
-                                .arg(level)
-                                .arg(texture.levels[level].size)
-                                .arg(texture.LevelWidth(int(level)))
-                                .arg(texture.LevelHeight(int(level)))
-                                .arg(texture.FormatName())
-                                .arg(needed);
+        for (int level = 0; level < int(texture.levels.size()); ++level) {
+            const QString shortfall = texture.LevelShortfall(level);
+            if (!shortfall.isEmpty())
+                problems << shortfall;
         }
     }
     return true;

@@ -1,11 +1,11 @@
 #include "renderware/TextureNative.h"
 
 #include "archive/format/IMGFormat.h"
-#include "renderware/RwChunkTypes.h"
+#include "archive/format/RwChunkTypes.h"
+#include "renderware/AsciiName.h"
 #include "renderware/RwReadError.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -13,6 +13,8 @@ constexpr quint32 kPlatformXbox = 5;
 constexpr quint32 kPlatformD3D8 = 8;
 constexpr quint32 kPlatformD3D9 = 9;
 constexpr quint32 kPlatformPS2 = 0x00325350; // "PS2\0"
+// The bytes all platforms but the PS2 share: platform, filter and addressing, name, mask.
+constexpr qint64 kSharedHeaderBytes = 72;
 
 constexpr quint32 FourCc(const char (&code)[5])
 {
@@ -25,20 +27,183 @@ quint16 ReadUInt16LE(const char *bytes)
     return quint16(quint8(bytes[0]) | quint8(bytes[1]) << 8);
 }
 
-// A name field of `size` bytes: the bytes before its zero byte; false when it has none.
-bool ReadName(const char *field, int size, QByteArray &name)
+TextureNative::Platform PlatformOf(quint32 platformId)
 {
-    const void *zero = std::memchr(field, 0, size_t(size));
-    if (!zero)
+    switch (platformId) {
+    case kPlatformD3D8:
+        return TextureNative::Platform::D3D8;
+    case kPlatformD3D9:
+        return TextureNative::Platform::D3D9;
+    case kPlatformPS2:
+        return TextureNative::Platform::PS2;
+    case kPlatformXbox:
+        return TextureNative::Platform::Xbox;
+    default:
+        return TextureNative::Platform::Other;
+    }
+}
+
+// The first child of the texture native `chunk`, which must be a struct of at least 4 bytes.
+bool FindStruct(const char *data, const RwChunk &chunk, ChunkWalker &children, RwChunk &body, QString &error)
+{
+    if (!children.Next()) {
+        error = children.status() == ChunkWalker::Status::End
+                    ? QStringLiteral("the texture native at byte %1 holds no struct").arg(chunk.at)
+                    : RwReadError::OfWalker(children, data, chunk.End());
         return false;
-    name = QByteArray(field, int(static_cast<const char *>(zero) - field));
+    }
+    body = children.Current();
+    if (body.header.type != RwChunkTypes::kStruct) {
+        error = QStringLiteral("the texture native at byte %1 begins with chunk 0x%2, not a struct")
+                    .arg(chunk.at)
+                    .arg(body.header.type, 0, 16);
+        return false;
+    }
+    if (body.header.size < 4) {
+        error = QStringLiteral("the texture native at byte %1 runs past its chunk: its struct has %2 bytes")
+                    .arg(chunk.at)
+                    .arg(body.header.size);
+        return false;
+    }
     return true;
 }
 
-QString NameForError(const QByteArray &name)
+// The PS2's names are String chunks after its short struct; taken when they are there.
+void ReadPs2Names(const char *data, ChunkWalker &children, TextureNative &native)
 {
-    return QStringLiteral("'%1'").arg(QString::fromUtf8(name));
+    if (children.Next() && children.Current().header.type == RwChunkTypes::kString)
+        ReadZeroEndedName(data + children.Current().body, children.Current().header.size, native.name);
+    if (children.Next() && children.Current().header.type == RwChunkTypes::kString)
+        ReadZeroEndedName(data + children.Current().body, children.Current().header.size, native.mask);
 }
+
+// The struct of a texture native of the other platforms, read stage by stage:
+// each stage reads on from where the one before stopped, and says why it fails.
+class NativeStruct
+{
+public:
+    NativeStruct(const char *data, const RwChunk &chunk, const RwChunk &body, TextureNative &native,
+                 QString &error)
+        : s(data + body.body)
+        , bodyOffset(body.body)
+        , size(body.header.size)
+        , chunkAt(chunk.at)
+        , native(native)
+        , error(error)
+    {
+    }
+
+    bool ReadShared()
+    {
+        if (size < kSharedHeaderBytes) {
+            error = QStringLiteral(
+                        "the texture native at byte %1 runs past its chunk: its header needs %2 bytes, "
+                        "its struct has %3")
+                        .arg(chunkAt)
+                        .arg(kRwPcNativeHeaderBytes)
+                        .arg(size);
+            return false;
+        }
+        native.filterAddressing = ReadUInt32LE(s + 4);
+        if (!ReadZeroEndedName(s + 8, 32, native.name)) {
+            error = QStringLiteral("the texture native at byte %1: its name has no zero byte").arg(chunkAt);
+            return false;
+        }
+        if (!ReadZeroEndedName(s + 40, 32, native.mask)) {
+            error = QStringLiteral("%1: its mask name has no zero byte").arg(native.Label());
+            return false;
+        }
+        return true;
+    }
+
+    // The rest of the PC header: raster format, size, depth, levels, flags.
+    bool ReadPcHeader()
+    {
+        if (size < kRwPcNativeHeaderBytes)
+            return RunsPast(QStringLiteral("its header needs %1 bytes, its struct has %2")
+                                .arg(kRwPcNativeHeaderBytes)
+                                .arg(size));
+        native.rasterFormat = ReadUInt32LE(s + 72);
+        native.d3dFormat = ReadUInt32LE(s + 76);
+        native.width = ReadUInt16LE(s + 80);
+        native.height = ReadUInt16LE(s + 82);
+        native.depth = quint8(s[84]);
+        native.levelCount = quint8(s[85]);
+        native.rasterType = quint8(s[86]);
+        native.compressionOrFlags = quint8(s[87]);
+        if (native.width == 0 || native.height == 0) {
+            error = QStringLiteral("%1 claims a size of %2x%3")
+                        .arg(native.Label())
+                        .arg(native.width)
+                        .arg(native.height);
+            return false;
+        }
+        if (native.levelCount == 0) {
+            error = QStringLiteral("%1 claims no levels").arg(native.Label());
+            return false;
+        }
+        at = kRwPcNativeHeaderBytes;
+        return true;
+    }
+
+    // The palette, when the raster format has a palette flag.
+    bool ReadPalette()
+    {
+        const TextureFormat format = native.Format();
+        if (format != TextureFormat::Pal8 && format != TextureFormat::Pal4)
+            return true;
+        native.paletteColours = format == TextureFormat::Pal8 ? 256 : 16;
+        const qint64 paletteBytes = 4 * native.paletteColours;
+        if (size - at < paletteBytes)
+            return RunsPast(QStringLiteral("its palette of %1 bytes at byte %2 of its struct, which has %3")
+                                .arg(paletteBytes)
+                                .arg(at)
+                                .arg(size));
+        native.paletteOffset = bodyOffset + at;
+        at += paletteBytes;
+        return true;
+    }
+
+    // Each level: its 4-byte size, then its bytes.
+    bool ReadLevels()
+    {
+        native.levels.reserve(size_t(native.levelCount)); // at most 255
+        for (int level = 0; level < native.levelCount; ++level) {
+            if (size - at < 4)
+                return RunsPast(QStringLiteral("the size of level %1 at byte %2 of its struct, which has %3")
+                                    .arg(level)
+                                    .arg(at)
+                                    .arg(size));
+            const qint64 levelSize = ReadUInt32LE(s + at);
+            at += 4;
+            if (size - at < levelSize)
+                return RunsPast(
+                    QStringLiteral("level %1 claims %2 bytes at byte %3 of its struct, which has %4")
+                        .arg(level)
+                        .arg(levelSize)
+                        .arg(at)
+                        .arg(size));
+            native.levels.push_back({bodyOffset + at, levelSize});
+            at += levelSize;
+        }
+        return true;
+    }
+
+private:
+    bool RunsPast(const QString &what)
+    {
+        error = QStringLiteral("%1 runs past its chunk: %2").arg(native.Label(), what);
+        return false;
+    }
+
+    const char *s;
+    qint64 bodyOffset;
+    qint64 size;
+    qint64 chunkAt;
+    TextureNative &native;
+    QString &error;
+    qint64 at = 0; // where the next stage reads, from the start of the struct
+};
 
 } // namespace
 
@@ -199,147 +364,45 @@ qint64 TextureNative::LevelBytesNeeded(int level) const
     return -1;
 }
 
+QString TextureNative::Label() const
+{
+    return QStringLiteral("texture '%1'").arg(QString::fromUtf8(name));
+}
+
+QString TextureNative::LevelShortfall(int level) const
+{
+    const qint64 needed = LevelBytesNeeded(level);
+    if (needed < 0 || levels[size_t(level)].size >= needed)
+        return QString();
+    return QStringLiteral("%1: level %2 holds %3 bytes, %4x%5 %6 needs %7")
+        .arg(Label())
+        .arg(level)
+        .arg(levels[size_t(level)].size)
+        .arg(LevelWidth(level))
+        .arg(LevelHeight(level))
+        .arg(FormatName())
+        .arg(needed);
+}
+
 bool TextureNative::Read(const char *data, const RwChunk &chunk, TextureNative &native, QString &error)
 {
     native = TextureNative();
     ChunkWalker children(data, chunk);
-    if (!children.Next()) {
-        error = children.status() == ChunkWalker::Status::End
-                    ? QStringLiteral("the texture native at byte %1 holds no struct").arg(chunk.at)
-                    : RwReadError::OfWalker(children, data, chunk.End());
+    RwChunk body;
+    if (!FindStruct(data, chunk, children, body, error))
         return false;
-    }
-    const RwChunk body = children.Current();
-    if (body.header.type != RwChunkTypes::kStruct) {
-        error = QStringLiteral("the texture native at byte %1 begins with chunk 0x%2, not a struct")
-                    .arg(chunk.at)
-                    .arg(body.header.type, 0, 16);
-        return false;
-    }
-    const char *s = data + body.body;
-    const qint64 size = body.header.size;
-    if (size < 4) {
-        error = QStringLiteral("the texture native at byte %1 runs past its chunk: its struct has %2 bytes")
-                    .arg(chunk.at)
-                    .arg(size);
-        return false;
-    }
-    native.platformId = ReadUInt32LE(s);
-    switch (native.platformId) {
-    case kPlatformD3D8:
-        native.platform = Platform::D3D8;
-        break;
-    case kPlatformD3D9:
-        native.platform = Platform::D3D9;
-        break;
-    case kPlatformPS2:
-        native.platform = Platform::PS2;
-        break;
-    case kPlatformXbox:
-        native.platform = Platform::Xbox;
-        break;
-    default:
-        native.platform = Platform::Other;
-        break;
-    }
-
+    native.platformId = ReadUInt32LE(data + body.body);
+    native.platform = PlatformOf(native.platformId);
     if (native.platform == Platform::PS2) {
-        // The PS2's names are String chunks after its short struct; taken when they are there.
-        if (children.Next() && children.Current().header.type == RwChunkTypes::kString)
-            ReadName(data + children.Current().body, int(children.Current().header.size), native.name);
-        if (children.Next() && children.Current().header.type == RwChunkTypes::kString)
-            ReadName(data + children.Current().body, int(children.Current().header.size), native.mask);
+        ReadPs2Names(data, children, native);
         return true;
     }
-    // The other platforms share the first 72 bytes: platform, filter and addressing, name, mask.
-    if (size < 72) {
-        if (!native.IsPc())
-            return true;
-        error = QStringLiteral("the texture native at byte %1 runs past its chunk: its header needs %2 bytes, "
-                               "its struct has %3")
-                    .arg(chunk.at)
-                    .arg(kRwPcNativeHeaderBytes)
-                    .arg(size);
+    if (body.header.size < kSharedHeaderBytes && !native.IsPc())
+        return true;
+    NativeStruct fields(data, chunk, body, native, error);
+    if (!fields.ReadShared())
         return false;
-    }
-    native.filterAddressing = ReadUInt32LE(s + 4);
-    if (!ReadName(s + 8, 32, native.name)) {
-        error = QStringLiteral("the texture native at byte %1: its name has no zero byte").arg(chunk.at);
-        return false;
-    }
-    if (!ReadName(s + 40, 32, native.mask)) {
-        error = QStringLiteral("texture %1: its mask name has no zero byte").arg(NameForError(native.name));
-        return false;
-    }
     if (!native.IsPc())
         return true;
-
-    const QString label = QStringLiteral("texture %1").arg(NameForError(native.name));
-    if (size < kRwPcNativeHeaderBytes) {
-        error = QStringLiteral("%1 runs past its chunk: its header needs %2 bytes, its struct has %3")
-                    .arg(label)
-                    .arg(kRwPcNativeHeaderBytes)
-                    .arg(size);
-        return false;
-    }
-    native.rasterFormat = ReadUInt32LE(s + 72);
-    native.d3dFormat = ReadUInt32LE(s + 76);
-    native.width = ReadUInt16LE(s + 80);
-    native.height = ReadUInt16LE(s + 82);
-    native.depth = quint8(s[84]);
-    native.levelCount = quint8(s[85]);
-    native.rasterType = quint8(s[86]);
-    native.compressionOrFlags = quint8(s[87]);
-    if (native.width == 0 || native.height == 0) {
-        error = QStringLiteral("%1 claims a size of %2x%3").arg(label).arg(native.width).arg(native.height);
-        return false;
-    }
-    if (native.levelCount == 0) {
-        error = QStringLiteral("%1 claims no levels").arg(label);
-        return false;
-    }
-
-    qint64 at = kRwPcNativeHeaderBytes;
-    if (native.Format() == TextureFormat::Pal8 || native.Format() == TextureFormat::Pal4) {
-        native.paletteColours = native.Format() == TextureFormat::Pal8 ? 256 : 16;
-        const qint64 paletteBytes = 4 * native.paletteColours;
-        if (size - at < paletteBytes) {
-            error = QStringLiteral("%1 runs past its chunk: its palette of %2 bytes at byte %3 of its struct, "
-                                   "which has %4")
-                        .arg(label)
-                        .arg(paletteBytes)
-                        .arg(at)
-                        .arg(size);
-            return false;
-        }
-        native.paletteOffset = body.body + at;
-        at += paletteBytes;
-    }
-    native.levels.reserve(size_t(native.levelCount)); // at most 255
-    for (int level = 0; level < native.levelCount; ++level) {
-        if (size - at < 4) {
-            error = QStringLiteral("%1 runs past its chunk: the size of level %2 at byte %3 of its struct, "
-                                   "which has %4")
-                        .arg(label)
-                        .arg(level)
-                        .arg(at)
-                        .arg(size);
-            return false;
-        }
-        const qint64 levelSize = ReadUInt32LE(s + at);
-        at += 4;
-        if (size - at < levelSize) {
-            error = QStringLiteral("%1 runs past its chunk: level %2 claims %3 bytes at byte %4 of its struct, "
-                                   "which has %5")
-                        .arg(label)
-                        .arg(level)
-                        .arg(levelSize)
-                        .arg(at)
-                        .arg(size);
-            return false;
-        }
-        native.levels.push_back({body.body + at, levelSize});
-        at += levelSize;
-    }
-    return true;
+    return fields.ReadPcHeader() && fields.ReadPalette() && fields.ReadLevels();
 }

@@ -64,6 +64,11 @@ struct TextureNative
     int LevelHeight(int level) const;
     // Bytes level `level` needs for its width, height and format; -1 for an unknown format.
     qint64 LevelBytesNeeded(int level) const;
+    // "texture 'name'", as messages name it.
+    QString Label() const;
+    // "texture 'name': level 1 holds 10 bytes, 4x4 DXT1 needs 16", or empty when level
+    // `level` holds the bytes it needs (or its format is unknown).
+    QString LevelShortfall(int level) const;
 
     // Reads the Texture Native chunk `chunk` of `data`. False, with `error` saying
     // why, when its struct runs past its chunk, a name lacks its zero byte, or it

@@ -3,6 +3,7 @@
 #include "archive/io/ArchiveIO.h"
 #include "archive/format/IMGFormat.h"
 #include "archive/format/ChunkWalker.h"
+#include "archive/format/RwChunkTypes.h"
 
 #include <QFile>
 
@@ -79,9 +80,9 @@ QString ContentType::Name() const
     case Kind::Empty:
         return QStringLiteral("empty");
     case Kind::RenderWare:
-        if (chunkType == RW_CHUNK_CLUMP)
+        if (chunkType == RwChunkTypes::kClump)
             return QStringLiteral("Clump");
-        if (chunkType == RW_CHUNK_TEXTURE_DICTIONARY)
+        if (chunkType == RwChunkTypes::kTextureDictionary)
             return QStringLiteral("Texture Dictionary");
         return QStringLiteral("chunk 0x") + QString::number(chunkType, 16).toUpper();
     case Kind::Collision:

@@ -35,10 +35,6 @@ struct ContentType
     QString Game() const;
 };
 
-// The RenderWare chunk types this program names.
-constexpr quint32 RW_CHUNK_CLUMP = 0x10;
-constexpr quint32 RW_CHUNK_TEXTURE_DICTIONARY = 0x16;
-
 // The bytes of an entry's first sectors that the detection looks at.
 constexpr int kContentHeadBytes = 12;
 

@@ -50,6 +50,7 @@ private slots:
     void readsMipLevelsAndDictionaryCount_data();
     void readsMipLevelsAndDictionaryCount();
     void namesOtherPlatforms();
+    void readsShortStructsOffThePc();
     void refusesToDecode_data();
     void refusesToDecode();
     void hostileDictionaries_data();
@@ -296,6 +297,18 @@ void TestTextureReader::namesOtherPlatforms()
     QCOMPARE(error, QStringLiteral("texture 'ps2tex' is for the PS2, which is not decoded"));
 }
 
+void TestTextureReader::readsShortStructsOffThePc()
+{
+    // Off the PC a struct shorter than the shared 72 bytes is no error: the texture is kept, unnamed.
+    const QByteArray xbox = Chunk(0x15, Struct(LE32(5) + LE32(0x1102)) + Extension());
+    TextureDictionary dictionary;
+    QVERIFY2(dictionary.Read(Dictionary({xbox})), qPrintable(dictionary.Error()));
+    QCOMPARE(int(dictionary.Textures().size()), 1);
+    QCOMPARE(dictionary.Textures()[0].PlatformName(), QStringLiteral("Xbox"));
+    QCOMPARE(dictionary.Textures()[0].name, QByteArray());
+    QVERIFY(dictionary.Textures()[0].levels.empty());
+}
+
 void TestTextureReader::refusesToDecode_data()
 {
     QTest::addColumn<Native>("native");
@@ -410,6 +423,29 @@ void TestTextureReader::hostileDictionaries_data()
     Native empty = n;
     empty.width = 0;
     QTest::newRow("width 0") << Dictionary({NativeChunk(empty)}) << "texture 't' claims a size of 0x1";
+
+    // Each stage of reading a native's struct, failing in turn; the native is at byte 28.
+    QTest::newRow("native without children") << Dictionary({Chunk(0x15, QByteArray())})
+                                             << "the texture native at byte 28 holds no struct";
+    QTest::newRow("native beginning with a String")
+        << Dictionary({Chunk(0x15, String("t") + Extension())})
+        << "the texture native at byte 28 begins with chunk 0x2, not a struct";
+    QTest::newRow("native struct of 2 bytes")
+        << Dictionary({Chunk(0x15, Struct(LE16(9)) + Extension())})
+        << "the texture native at byte 28 runs past its chunk: its struct has 2 bytes";
+    QTest::newRow("PC struct shorter than the names")
+        << Dictionary({Chunk(0x15, Struct(NativeStructBody(n).left(60)) + Extension())})
+        << "the texture native at byte 28 runs past its chunk: its header needs 88 bytes, its struct has 60";
+    Native masked = n;
+    masked.mask = QByteArray(32, 'm');
+    QTest::newRow("mask without a zero byte") << Dictionary({NativeChunk(masked)})
+                                              << "texture 't': its mask name has no zero byte";
+    Native levelless = n;
+    levelless.levelCount = 0;
+    QTest::newRow("no levels") << Dictionary({NativeChunk(levelless)}) << "texture 't' claims no levels";
+    QTest::newRow("level size cut short")
+        << Dictionary({Chunk(0x15, Struct(NativeStructBody(n).left(90)) + Extension())})
+        << "texture 't' runs past its chunk: the size of level 0 at byte 88 of its struct, which has 90";
 
     QTest::newRow("header cut inside the dictionary")
         << Chunk(0x16, Struct(LE16(1) + LE16(2)) + QByteArray(5, '\0')) << "the chunk header at byte 28 is cut short (5 bytes left of its parent)";

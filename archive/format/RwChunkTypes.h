@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-// The chunk types the reader walks, as the RenderWare binary stream numbers them.
+// The RenderWare chunk types this program reads or names, as the binary stream numbers them.
 namespace RwChunkTypes {
 
 constexpr quint32 kStruct = 0x01;
