@@ -1,5 +1,6 @@
 #include "archive/IMGClass.h"
 
+#include "archive/ErrorPieces.h"
 #include "archive/format/ArchiveProbe.h"
 #include "archive/io/ArchiveIO.h"
 #include "archive/io/DirectoryJournal.h"
@@ -32,11 +33,8 @@ IMGClass::IMGClass(QObject *parent)
     : QObject(parent)
 {
     // Connected first, so the message is kept before any client's slot runs.
-    connect(this, &IMGClass::ErrorOccoured, this, [this](std::initializer_list<QString> pieces) {
-        lastError.clear();
-        for (const QString &piece : pieces)
-            lastError += piece;
-    });
+    connect(this, &IMGClass::ErrorOccoured, this,
+            [this](std::initializer_list<QString> pieces) { lastError = JoinErrorPieces(pieces); });
 }
 
 IMGClass::~IMGClass() = default;

@@ -167,7 +167,7 @@ public:
 
     // --- State ---
 
-    // The message of the last failure (the pieces of its ErrorOccoured joined),
+    // The message of the last failure (the pieces of its ErrorOccoured joined by JoinErrorPieces),
     // empty when the last operation succeeded. Every public operation clears it
     // as it begins.
     QString LastError() const { return lastError; }
