@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <vector>
 
+enum class EntryNameFault;
 class OwnFiles;
 class PackedWriter;
 class QDir;
@@ -199,6 +200,9 @@ signals:
 
 private:
     static std::vector<int> RowPositions(const QModelIndexList &rows);
+    // How a name that the entry name rules refuse (`fault` is not None) is told:
+    // the piece after "文件名 " and the name, " 太长" or " 不合法".
+    static QString RefusedNameOutcome(EntryNameFault fault);
 
     void UpdateFreeDirectorySlots();
     // Every public operation begins here: the last error is forgotten.

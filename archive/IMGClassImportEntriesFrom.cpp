@@ -26,12 +26,8 @@ void IMGClass::ImportEntriesFrom(const IMGClass &source, const std::vector<int> 
             continue;
         const IMGDirectoryEntry &e = source.directory[size_t(position)].entry;
         const EntryNameFault fault = CheckEntryName(QByteArray(e.name, EntryNameLength(e)));
-        if (fault == EntryNameFault::TooLong) {
-            emit ErrorOccoured({QStringLiteral("文件名 "), EntryName(e), QStringLiteral(" 太长")});
-            return;
-        }
         if (fault != EntryNameFault::None) {
-            emit ErrorOccoured({QStringLiteral("文件名 "), EntryName(e), QStringLiteral(" 不合法")});
+            emit ErrorOccoured({QStringLiteral("文件名 "), EntryName(e), RefusedNameOutcome(fault)});
             return;
         }
     }

@@ -45,12 +45,8 @@ void IMGClass::ImportFiles(const QStringList &paths)
         // Where the file system allows what no entry may be called (a backslash on Linux),
         // the file is refused as a rename to its name would be.
         const EntryNameFault fault = CheckEntryName(utf8Name);
-        if (fault == EntryNameFault::TooLong) {
-            failure = {QStringLiteral("文件名 "), fileName, QStringLiteral(" 太长")};
-            break;
-        }
         if (fault != EntryNameFault::None) {
-            failure = {QStringLiteral("文件名 "), fileName, QStringLiteral(" 不合法")};
+            failure = {QStringLiteral("文件名 "), fileName, RefusedNameOutcome(fault)};
             break;
         }
 
