@@ -56,6 +56,9 @@ struct ArchiveProbe;
 //   not start another operation on this object from those events.
 // - A failed operation says why through ErrorOccoured (one emission per failure)
 //   and LastError(); the void operations are judged by LastError().isEmpty().
+//   The texts of a message are translatable (context "IMGClass") with the Chinese
+//   as their source: they stand as they are unless the client installs a
+//   translator (the command line installs its English one).
 // - Operations on a closed object (version 0) do nothing; changing operations on
 //   an archive opened read-only emit "IMG文件 … 以只读方式打开，不能修改".
 class IMGClass : public QObject

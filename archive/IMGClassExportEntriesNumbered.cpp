@@ -29,7 +29,7 @@ bool IMGClass::ExportEntriesNumbered(const QString &folder, const std::vector<in
     renamed.clear();
     QDir out = QDir::current();
     if (!out.cd(folder)) {
-        emit ErrorOccoured({QStringLiteral("访问输出文件夹失败")});
+        emit ErrorOccoured({tr("访问输出文件夹失败")});
         return false;
     }
     // Names a numbered file must not take: every entry's file name, every file already there.

@@ -4,5 +4,5 @@
 
 QString IMGClass::RefusedNameOutcome(EntryNameFault fault)
 {
-    return fault == EntryNameFault::TooLong ? QStringLiteral(" 太长") : QStringLiteral(" 不合法");
+    return fault == EntryNameFault::TooLong ? tr(" 太长") : tr(" 不合法");
 }

@@ -11,7 +11,7 @@ bool IMGClass::RenameEntry(int row, const QString &newName)
     const QByteArray utf8 = newName.toUtf8();
     const EntryNameFault fault = CheckEntryName(utf8);
     if (fault != EntryNameFault::None) {
-        emit ErrorOccoured({QStringLiteral("文件名 "), newName, RefusedNameOutcome(fault)});
+        emit ErrorOccoured({tr("文件名 "), newName, RefusedNameOutcome(fault)});
         return false;
     }
 
@@ -26,7 +26,7 @@ bool IMGClass::RenameEntry(int row, const QString &newName)
         return !taken;
     });
     if (taken) {
-        emit ErrorOccoured({QStringLiteral("文件名 "), newName, QStringLiteral(" 已存在")});
+        emit ErrorOccoured({tr("文件名 "), newName, tr(" 已存在")});
         return false;
     }
 
