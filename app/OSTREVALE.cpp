@@ -3,6 +3,7 @@
 #include "app/EntryItemDelegate.h"
 #include "app/MyProgressDialog.h"
 #include "app/ProgressLabel.h"
+#include "archive/ErrorPieces.h"
 #include "archive/IMGClass.h"
 #include "view/IMGSortFilterProxyModel.h"
 #include "view/IMGTableModel.h"
@@ -291,10 +292,8 @@ void OSTREVALE::FilterEntries(const QString &text)
 
 void OSTREVALE::ShowErrorMessage(std::initializer_list<QString> args)
 {
-    QString message;
-    for (const QString &piece : args)
-        message += piece;
-    QMessageBox::critical(nullptr, QStringLiteral("错误"), message, QMessageBox::Ok, QMessageBox::NoButton);
+    QMessageBox::critical(nullptr, QStringLiteral("错误"), JoinErrorPieces(args), QMessageBox::Ok,
+                          QMessageBox::NoButton);
 }
 
 void OSTREVALE::ShowAboutQt()

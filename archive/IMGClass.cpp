@@ -1,6 +1,7 @@
 #include "archive/IMGClass.h"
 
 #include "archive/ArchiveProbe.h"
+#include "archive/ErrorPieces.h"
 #include "archive/io/ArchiveIO.h"
 #include "archive/io/DirectoryJournal.h"
 #include "archive/io/FileIdentity.h"
@@ -32,11 +33,8 @@ IMGClass::IMGClass(QObject *parent)
     : QObject(parent)
 {
     // Connected first, so the message is kept before any client's slot runs.
-    connect(this, &IMGClass::ErrorOccoured, this, [this](std::initializer_list<QString> pieces) {
-        lastError.clear();
-        for (const QString &piece : pieces)
-            lastError += piece;
-    });
+    connect(this, &IMGClass::ErrorOccoured, this,
+            [this](std::initializer_list<QString> pieces) { lastError = JoinErrorPieces(pieces); });
 }
 
 IMGClass::~IMGClass() = default;
@@ -64,7 +62,7 @@ bool IMGClass::OpenArchive(const QString &path, OpenMode mode)
         openFailure = OpenFailure::Missing;
         CloseFiles();
         imgFile.setFileName(path);
-        emit ErrorOccoured({QStringLiteral("打开 "), path, QStringLiteral(" 失败")});
+        emit ErrorOccoured({tr("打开 "), path, tr(" 失败")});
         return false;
     }
     // Refused before anything is opened: opening for changes would create the file.
@@ -86,7 +84,7 @@ bool IMGClass::OpenArchive(const QString &path, OpenMode mode)
         if (ArchiveIO::HeldOpenElsewhere(failedPath))
             ReportFileInUse(failedPath);
         else
-            emit ErrorOccoured({QStringLiteral("打开 "), failedPath, QStringLiteral(" 失败")});
+            emit ErrorOccoured({tr("打开 "), failedPath, tr(" 失败")});
         return false;
     };
     if (readOnly) {
@@ -158,7 +156,7 @@ bool IMGClass::OpenArchive(const QString &path, OpenMode mode)
                                                  count)
                                : ReadDirectory(imgFile, kVer2HeaderSize, count))) {
             closeAgain();
-            emit ErrorOccoured({QStringLiteral("IMG目录 "), path, QStringLiteral(" 大小不合法")});
+            emit ErrorOccoured({tr("IMG目录 "), path, tr(" 大小不合法")});
             return false;
         }
         unfinishedReplacement = unfinishedReplacement || pending.complete;
@@ -176,7 +174,7 @@ bool IMGClass::OpenArchive(const QString &path, OpenMode mode)
         if (mode != OpenForChanges)
             openFailure = OpenFailure::NoDirectory;
         closeAgain();
-        emit ErrorOccoured({QStringLiteral("IMG文件 "), path, QStringLiteral(" 格式不受支持")});
+        emit ErrorOccoured({tr("IMG文件 "), path, tr(" 格式不受支持")});
         return false;
     }
     if (readOnly && !format.hasDirectory)
@@ -187,7 +185,7 @@ bool IMGClass::OpenArchive(const QString &path, OpenMode mode)
     if (dirSize % kDirectoryRecordSize != 0 || dirSize / kDirectoryRecordSize > qint64(UINT_MAX) ||
         !ReadDirectory(dirFile, 0, quint32(dirSize / kDirectoryRecordSize))) {
         closeAgain();
-        emit ErrorOccoured({QStringLiteral("IMG目录 "), format.dirPath, QStringLiteral(" 大小不合法")});
+        emit ErrorOccoured({tr("IMG目录 "), format.dirPath, tr(" 大小不合法")});
         return false;
     }
     version = 1;
@@ -310,7 +308,7 @@ bool IMGClass::CreateArchive(const QString &path, int newVersion)
     // Both files are opened before either is emptied, so a failure leaves
     // whatever stood at these paths as it was.
     if (!ArchiveIO::Open(img, QIODevice::ReadWrite)) {
-        emit ErrorOccoured({QStringLiteral("创建 "), path, QStringLiteral(" 失败")});
+        emit ErrorOccoured({tr("创建 "), path, tr(" 失败")});
         return false;
     }
     // Emptying an archive that another opener holds would pull its files from under
@@ -327,7 +325,7 @@ bool IMGClass::CreateArchive(const QString &path, int newVersion)
         img.close();
         if (!imgExisted)
             img.remove();
-        emit ErrorOccoured({QStringLiteral("创建 "), dirPath, QStringLiteral(" 失败")});
+        emit ErrorOccoured({tr("创建 "), dirPath, tr(" 失败")});
         return false;
     }
 
@@ -453,24 +451,21 @@ bool IMGClass::RefusesChanges()
 {
     if (!readOnly)
         return false;
-    emit ErrorOccoured(
-        {QStringLiteral("IMG文件 "), archivePath, QStringLiteral(" 以只读方式打开，不能修改")});
+    emit ErrorOccoured({tr("IMG文件 "), archivePath, tr(" 以只读方式打开，不能修改")});
     return true;
 }
 
 void IMGClass::ReportFileInUse(const QString &path)
 {
-    emit ErrorOccoured({QStringLiteral("IMG文件 "), path, QStringLiteral(" 正被另一个程序使用")});
+    emit ErrorOccoured({tr("IMG文件 "), path, tr(" 正被另一个程序使用")});
 }
 
 void IMGClass::ReportOneFileForBoth(const QString &path, const QString &pairedImg)
 {
     if (pairedImg.isEmpty())
-        emit ErrorOccoured(
-            {QStringLiteral("IMG文件 "), path, QStringLiteral(" 不能同时作为数据文件和目录文件")});
+        emit ErrorOccoured({tr("IMG文件 "), path, tr(" 不能同时作为数据文件和目录文件")});
     else
-        emit ErrorOccoured(
-            {QStringLiteral("IMG文件 "), path, QStringLiteral(" 是目录文件，请打开 "), pairedImg});
+        emit ErrorOccoured({tr("IMG文件 "), path, tr(" 是目录文件，请打开 "), pairedImg});
 }
 
 void IMGClass::Step(void (IMGClass::*label)(QString), const QString &text, StepOrder order)
@@ -490,10 +485,10 @@ void IMGClass::ReportPackingFailure(const PackedWriter &writer)
 {
     switch (writer.LastFailure()) {
     case PackedWriter::Failure::Temporary:
-        emit ErrorOccoured({QStringLiteral("创建临时文件失败")});
+        emit ErrorOccoured({tr("创建临时文件失败")});
         break;
     case PackedWriter::Failure::Read:
-        emit ErrorOccoured({QStringLiteral("读取 "), writer.FailedPath(), QStringLiteral(" 失败")});
+        emit ErrorOccoured({tr("读取 "), writer.FailedPath(), tr(" 失败")});
         break;
     default:
         ReportWriteFailure(writer.FailedPath());
@@ -503,7 +498,7 @@ void IMGClass::ReportPackingFailure(const PackedWriter &writer)
 
 void IMGClass::ReportWriteFailure(const QString &path)
 {
-    emit ErrorOccoured({QStringLiteral("写入 "), path, QStringLiteral(" 失败")});
+    emit ErrorOccoured({tr("写入 "), path, tr(" 失败")});
 }
 
 void IMGClass::ReportCommitFailure(const QString &path)

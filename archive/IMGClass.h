@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <vector>
 
+enum class EntryNameFault;
 class OwnFiles;
 class PackedWriter;
 class QDir;
@@ -55,6 +56,9 @@ struct ArchiveProbe;
 //   not start another operation on this object from those events.
 // - A failed operation says why through ErrorOccoured (one emission per failure)
 //   and LastError(); the void operations are judged by LastError().isEmpty().
+//   The texts of a message are translatable (context "IMGClass") with the Chinese
+//   as their source: they stand as they are unless the client installs a
+//   translator (the command line installs its English one).
 // - Operations on a closed object (version 0) do nothing; changing operations on
 //   an archive opened read-only emit "IMG文件 … 以只读方式打开，不能修改".
 class IMGClass : public QObject
@@ -167,7 +171,7 @@ public:
 
     // --- State ---
 
-    // The message of the last failure (the pieces of its ErrorOccoured joined),
+    // The message of the last failure (the pieces of its ErrorOccoured joined by JoinErrorPieces),
     // empty when the last operation succeeded. Every public operation clears it
     // as it begins.
     QString LastError() const { return lastError; }
@@ -199,6 +203,9 @@ signals:
 
 private:
     static std::vector<int> RowPositions(const QModelIndexList &rows);
+    // How a name that the entry name rules refuse (`fault` is not None) is told:
+    // the piece after "文件名 " and the name, " 太长" or " 不合法".
+    static QString RefusedNameOutcome(EntryNameFault fault);
 
     void UpdateFreeDirectorySlots();
     // Every public operation begins here: the last error is forgotten.

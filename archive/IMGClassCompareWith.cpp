@@ -39,7 +39,7 @@ bool IMGClass::CompareWith(const IMGClass &other, ArchiveDifference &difference)
     ArchiveReader readerB(other);
     for (ArchiveReader *reader : {&readerA, &readerB}) {
         if (!reader->IsOpen()) {
-            emit ErrorOccoured({QStringLiteral("打开 "), reader->Path(), QStringLiteral(" 失败")});
+            emit ErrorOccoured({tr("打开 "), reader->Path(), tr(" 失败")});
             return false;
         }
     }
@@ -86,7 +86,7 @@ bool IMGClass::CompareWith(const IMGClass &other, ArchiveDifference &difference)
     QByteArray pieceA;
     QByteArray pieceB;
     const auto failRead = [&](ArchiveReader &reader) {
-        emit ErrorOccoured({QStringLiteral("读取 "), reader.Path(), QStringLiteral(" 失败")});
+        emit ErrorOccoured({tr("读取 "), reader.Path(), tr(" 失败")});
         return false;
     };
     const auto step = [this] { Step(nullptr, QString()); };

@@ -19,8 +19,7 @@ bool IMGClass::ConvertTo(const QString &path, int newVersion, bool replaceExisti
     if (version == 0)
         return false;
     if (newVersion != 1 && newVersion != 2) {
-        emit ErrorOccoured(
-            {QStringLiteral("IMG版本 "), QString::number(newVersion), QStringLiteral(" 不受支持")});
+        emit ErrorOccoured({tr("IMG版本 "), QString::number(newVersion), tr(" 不受支持")});
         return false;
     }
     const QString imgPath = path;
@@ -34,12 +33,12 @@ bool IMGClass::ConvertTo(const QString &path, int newVersion, bool replaceExisti
         for (const QString &own :
              {archivePath, imgFile.fileName(), version == 1 ? dirFile.fileName() : QString()}) {
             if (!own.isEmpty() && FileIdentity::SameFile(target, own)) {
-                emit ErrorOccoured({QStringLiteral("目标 "), target, QStringLiteral(" 是源IMG文件")});
+                emit ErrorOccoured({tr("目标 "), target, tr(" 是源IMG文件")});
                 return false;
             }
         }
         if (!replaceExisting && (QFileInfo::exists(target) || QFileInfo(target).isSymLink())) {
-            emit ErrorOccoured({QStringLiteral("文件 "), target, QStringLiteral(" 已存在")});
+            emit ErrorOccoured({tr("文件 "), target, tr(" 已存在")});
             return false;
         }
     }
@@ -57,7 +56,7 @@ bool IMGClass::ConvertTo(const QString &path, int newVersion, bool replaceExisti
 
     ArchiveReader source(*this);
     if (!source.IsOpen()) {
-        emit ErrorOccoured({QStringLiteral("打开 "), archivePath, QStringLiteral(" 失败")});
+        emit ErrorOccoured({tr("打开 "), archivePath, tr(" 失败")});
         return false;
     }
     PackedWriter writer(newVersion, imgTarget, newVersion == 1 ? dirTarget : QString());

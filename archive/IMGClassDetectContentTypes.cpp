@@ -7,11 +7,11 @@ bool IMGClass::DetectContentTypes(std::vector<ContentType> &types)
     BeginOperation();
     ArchiveReader reader(*this);
     if (!reader.IsOpen()) {
-        emit ErrorOccoured({QStringLiteral("打开 "), reader.Path(), QStringLiteral(" 失败")});
+        emit ErrorOccoured({tr("打开 "), reader.Path(), tr(" 失败")});
         return false;
     }
     if (!DetectEntryTypes(reader.File(), directory, types, [this] { Step(nullptr, QString()); })) {
-        emit ErrorOccoured({QStringLiteral("读取 "), reader.Path(), QStringLiteral(" 失败")});
+        emit ErrorOccoured({tr("读取 "), reader.Path(), tr(" 失败")});
         return false;
     }
     return true;

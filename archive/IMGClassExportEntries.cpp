@@ -64,7 +64,7 @@ bool IMGClass::EnterExportFolder(const QString &folder, QDir &out)
     BeginOperation();
     out = QDir::current();
     if (!out.cd(folder)) {
-        emit ErrorOccoured({QStringLiteral("访问输出文件夹失败")});
+        emit ErrorOccoured({tr("访问输出文件夹失败")});
         return false;
     }
     return true;
@@ -76,7 +76,7 @@ bool IMGClass::ExportEntryAs(const QDir &out, const IMGDirectoryEntry &entry, co
     const QString outPath = out.absoluteFilePath(fileName.isEmpty() ? EntryName(entry) : fileName);
     QFile file(outPath);
     if (fileName.isEmpty() || !ownFiles.OpenForExport(file, mayReplace)) {
-        emit ErrorOccoured({QStringLiteral("创建 "), outPath, QStringLiteral(" 失败")});
+        emit ErrorOccoured({tr("创建 "), outPath, tr(" 失败")});
         return false;
     }
     const bool written = ArchiveIO::CopyRange(imgFile, SectorToBytes(entry.offset), file, 0,

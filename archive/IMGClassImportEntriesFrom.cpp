@@ -17,7 +17,7 @@ void IMGClass::ImportEntriesFrom(const IMGClass &source, const std::vector<int> 
     const QString sourcePath = source.ImgFileName();
     // Through links and hard links alike.
     if (&source == this || FileIdentity::SameFile(sourcePath, imgFile.fileName())) {
-        emit ErrorOccoured({QStringLiteral("源IMG文件 "), sourcePath, QStringLiteral(" 与目标相同")});
+        emit ErrorOccoured({tr("源IMG文件 "), sourcePath, tr(" 与目标相同")});
         return;
     }
     // Every name is checked before anything changes, by the rules of an import and a rename.
@@ -26,18 +26,14 @@ void IMGClass::ImportEntriesFrom(const IMGClass &source, const std::vector<int> 
             continue;
         const IMGDirectoryEntry &e = source.directory[size_t(position)].entry;
         const EntryNameFault fault = CheckEntryName(QByteArray(e.name, EntryNameLength(e)));
-        if (fault == EntryNameFault::TooLong) {
-            emit ErrorOccoured({QStringLiteral("文件名 "), EntryName(e), QStringLiteral(" 太长")});
-            return;
-        }
         if (fault != EntryNameFault::None) {
-            emit ErrorOccoured({QStringLiteral("文件名 "), EntryName(e), QStringLiteral(" 不合法")});
+            emit ErrorOccoured({tr("文件名 "), EntryName(e), RefusedNameOutcome(fault)});
             return;
         }
     }
     ArchiveReader reader(source);
     if (!reader.IsOpen()) {
-        emit ErrorOccoured({QStringLiteral("打开 "), sourcePath, QStringLiteral(" 失败")});
+        emit ErrorOccoured({tr("打开 "), sourcePath, tr(" 失败")});
         return;
     }
 
@@ -69,8 +65,7 @@ void IMGClass::ImportEntriesFrom(const IMGClass &source, const std::vector<int> 
         }
     }
     if (failed)
-        FinishImport(touched, dataWritten, QStringLiteral("写入 "), imgFile.fileName(),
-                     QStringLiteral(" 失败"));
+        FinishImport(touched, dataWritten, tr("写入 "), imgFile.fileName(), tr(" 失败"));
     else
         FinishImport(touched, dataWritten, QString(), QString(), QString());
 }

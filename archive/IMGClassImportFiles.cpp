@@ -32,12 +32,12 @@ void IMGClass::ImportFiles(const QStringList &paths)
     for (const QString &path : paths) {
         QFile source(path);
         if (!source.open(QIODevice::ReadOnly)) {
-            failure = {QStringLiteral("打开 "), path, QStringLiteral(" 失败")};
+            failure = {tr("打开 "), path, tr(" 失败")};
             break;
         }
         const qint64 size = source.size();
         if (size > kMaxEntryBytes) {
-            failure = {QStringLiteral("文件 "), path, QStringLiteral(" 太大")};
+            failure = {tr("文件 "), path, tr(" 太大")};
             break;
         }
         const QString fileName = QFileInfo(path).fileName();
@@ -45,12 +45,8 @@ void IMGClass::ImportFiles(const QStringList &paths)
         // Where the file system allows what no entry may be called (a backslash on Linux),
         // the file is refused as a rename to its name would be.
         const EntryNameFault fault = CheckEntryName(utf8Name);
-        if (fault == EntryNameFault::TooLong) {
-            failure = {QStringLiteral("文件名 "), fileName, QStringLiteral(" 太长")};
-            break;
-        }
         if (fault != EntryNameFault::None) {
-            failure = {QStringLiteral("文件名 "), fileName, QStringLiteral(" 不合法")};
+            failure = {tr("文件名 "), fileName, RefusedNameOutcome(fault)};
             break;
         }
 
@@ -60,12 +56,12 @@ void IMGClass::ImportFiles(const QStringList &paths)
         const QByteArray data = source.read(size);
         source.close();
         if (data.size() != size) {
-            failure = {QStringLiteral("打开 "), path, QStringLiteral(" 失败")};
+            failure = {tr("打开 "), path, tr(" 失败")};
             break;
         }
         touched = true;
         if (!ImportOne(utf8Name, data, &dataWritten)) {
-            failure = {QStringLiteral("写入 "), imgFile.fileName(), QStringLiteral(" 失败")};
+            failure = {tr("写入 "), imgFile.fileName(), tr(" 失败")};
             break;
         }
     }
@@ -77,9 +73,9 @@ void IMGClass::FinishImport(bool touched, bool dataWritten, QString what, QStrin
 {
     QString failedPath;
     if (touched && !CommitDirectoryChange(dataWritten, &failedPath) && what.isEmpty()) {
-        what = directoryHeldElsewhere ? QStringLiteral("IMG文件 ") : QStringLiteral("写入 ");
+        what = directoryHeldElsewhere ? tr("IMG文件 ") : tr("写入 ");
         subject = failedPath;
-        outcome = directoryHeldElsewhere ? QStringLiteral(" 正被另一个程序使用") : QStringLiteral(" 失败");
+        outcome = directoryHeldElsewhere ? tr(" 正被另一个程序使用") : tr(" 失败");
     }
     if (!touched)
         std::vector<IMGDirectoryEntryWrap>().swap(committedDirectory);

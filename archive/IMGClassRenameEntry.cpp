@@ -10,12 +10,8 @@ bool IMGClass::RenameEntry(int row, const QString &newName)
 
     const QByteArray utf8 = newName.toUtf8();
     const EntryNameFault fault = CheckEntryName(utf8);
-    if (fault == EntryNameFault::TooLong) {
-        emit ErrorOccoured({QStringLiteral("文件名 "), newName, QStringLiteral(" 太长")});
-        return false;
-    }
     if (fault != EntryNameFault::None) {
-        emit ErrorOccoured({QStringLiteral("文件名 "), newName, QStringLiteral(" 不合法")});
+        emit ErrorOccoured({tr("文件名 "), newName, RefusedNameOutcome(fault)});
         return false;
     }
 
@@ -30,7 +26,7 @@ bool IMGClass::RenameEntry(int row, const QString &newName)
         return !taken;
     });
     if (taken) {
-        emit ErrorOccoured({QStringLiteral("文件名 "), newName, QStringLiteral(" 已存在")});
+        emit ErrorOccoured({tr("文件名 "), newName, tr(" 已存在")});
         return false;
     }
 

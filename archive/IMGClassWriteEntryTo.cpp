@@ -20,7 +20,7 @@ bool IMGClass::WriteEntryTo(int position, QIODevice &out, const QString &outName
     QByteArray piece;
     for (qint64 at = begin; at < end; at += kPiece) {
         if (!ArchiveIO::ReadInto(imgFile, at, std::min(kPiece, end - at), piece)) {
-            emit ErrorOccoured({QStringLiteral("读取 "), imgFile.fileName(), QStringLiteral(" 失败")});
+            emit ErrorOccoured({tr("读取 "), imgFile.fileName(), tr(" 失败")});
             return false;
         }
         if (out.write(piece) != piece.size()) {

@@ -1,6 +1,7 @@
 #include "bench/BenchOperations.h"
 
 #include "app/OSTREVALE.h"
+#include "archive/ErrorPieces.h"
 #include "archive/IMGClass.h"
 #include "cli/CommandLine.h"
 
@@ -74,10 +75,7 @@ int errors = 0;
 void CountErrors(IMGClass &img)
 {
     QObject::connect(&img, &IMGClass::ErrorOccoured, &img, [](std::initializer_list<QString> pieces) {
-        QString message;
-        for (const QString &piece : pieces)
-            message += piece;
-        std::fprintf(stderr, "engine error: %s\n", qPrintable(message));
+        std::fprintf(stderr, "engine error: %s\n", qPrintable(JoinErrorPieces(pieces)));
         ++errors;
     });
 }

@@ -60,7 +60,7 @@ int AddCommand::CheckArguments()
     if (!missing.isEmpty())
         return ExitFailed;
     if (files.isEmpty()) {
-        Console::Error(QStringLiteral("没有文件可以导入"));
+        Console::Error(QStringLiteral("no files to import"));
         return ExitFailed;
     }
     return ExitOk;

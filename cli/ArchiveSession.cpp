@@ -1,5 +1,6 @@
 #include "cli/ArchiveSession.h"
 
+#include "archive/ErrorPieces.h"
 #include "archive/format/IMGFormat.h"
 #include "cli/Console.h"
 #include "cli/ProgressPrinter.h"
@@ -18,9 +19,7 @@ ArchiveSession::ArchiveSession(ProgressPrinter &progress)
                      [this](const QString &name) { this->progress.SetLabel(name); });
     // The pieces live only during the emission: they are joined and printed here.
     QObject::connect(&img, &IMGClass::ErrorOccoured, &img, [this](std::initializer_list<QString> pieces) {
-        QString message;
-        for (const QString &piece : pieces)
-            message += piece;
+        const QString message = JoinErrorPieces(pieces);
         if (opening) {
             held << message;
             return;

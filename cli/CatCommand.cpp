@@ -32,6 +32,6 @@ int CatCommand::RunOn(ArchiveSession &session, ProgressPrinter &)
         Console::Error(QStringLiteral("standard output cannot be written"));
         return ExitFailed;
     }
-    const bool written = session.img.WriteEntryTo(rows.front(), out, QStringLiteral("标准输出"));
+    const bool written = session.img.WriteEntryTo(rows.front(), out, QStringLiteral("standard output"));
     return written && !session.Errors() ? ExitOk : ExitFailed;
 }

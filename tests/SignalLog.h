@@ -4,6 +4,7 @@
 // compare whole signal sequences. Error pieces are joined during the emission,
 // as every receiver must do.
 
+#include "archive/ErrorPieces.h"
 #include "archive/IMGClass.h"
 
 #include <QStringList>
@@ -27,10 +28,7 @@ public:
                              lastDirectory = d;
                          });
         QObject::connect(&img, &IMGClass::ErrorOccoured, [this](std::initializer_list<QString> pieces) {
-            QString joined;
-            for (const QString &p : pieces)
-                joined += p;
-            lines << QStringLiteral("error ") + joined;
+            lines << QStringLiteral("error ") + JoinErrorPieces(pieces);
             errorPieces.clear();
             for (const QString &p : pieces)
                 errorPieces << p;

@@ -65,7 +65,7 @@ void TestWindowIdentity::windowHoldsTheArchiveAgainstTheCli()
 
     const CliResult refused = RunCli(dir.path(), {"add", "a.img", "new.dff"});
     QCOMPARE(refused.exitCode, 1);
-    QCOMPARE(refused.err, QString("ostrevale-cli: IMG文件 a.img 正被另一个程序使用\n"));
+    QCOMPARE(refused.err, QString("ostrevale-cli: IMG file a.img is in use by another program\n"));
     const CliResult listed = RunCli(dir.path(), {"list", "a.img"});
     QCOMPARE(listed.exitCode, 0);
     QCOMPARE(listed.out.count('\n'), 3);

@@ -195,13 +195,13 @@ void TestCli::commands_data()
             << "" << imported;
         QTest::newRow(tag + "add a name of 24 bytes")
             << v << QStringList{"add", "a.img", QString("long/") + kLongName} << 1 << ""
-            << QStringLiteral("ostrevale-cli: 文件名 %1 太长\n").arg(kLongName) << same;
+            << QStringLiteral("ostrevale-cli: file name %1 is too long\n").arg(kLongName) << same;
         QTest::newRow(tag + "add a missing file: nothing imported")
             << v << QStringList{"add", "a.img", "in/new.bin", "in/nope"} << 1 << ""
             << "ostrevale-cli: in/nope: no such file or folder\n"
             << same;
         QTest::newRow(tag + "add an empty folder") << v << QStringList{"add", "a.img", "emptydir"} << 1 << ""
-                                                   << "ostrevale-cli: 没有文件可以导入\n"
+                                                   << "ostrevale-cli: no files to import\n"
                                                    << same;
 
         QTest::newRow(tag + "delete, ASCII case ignored")
@@ -217,11 +217,11 @@ void TestCli::commands_data()
             << "" << QStringList{"gang01.DFF 1 2", "road.txd 5 1", "empty.col 6 0", "树木.dff 6 1"};
         QTest::newRow(tag + "rename onto another entry's name")
             << v << QStringList{"rename", "a.img", "Generic.txd", "GANG01.dff"} << 1 << ""
-            << "ostrevale-cli: 文件名 GANG01.dff 已存在\n"
+            << "ostrevale-cli: file name GANG01.dff already exists\n"
             << same;
         QTest::newRow(tag + "rename to 24 bytes")
             << v << QStringList{"rename", "a.img", "empty.col", "树木树木树木树木"} << 1 << ""
-            << "ostrevale-cli: 文件名 树木树木树木树木 太长\n"
+            << "ostrevale-cli: file name 树木树木树木树木 is too long\n"
             << same;
         QTest::newRow(tag + "rename an unknown entry")
             << v << QStringList{"rename", "a.img", "x", "y"} << 1 << ""
@@ -342,7 +342,7 @@ void TestCli::create_data()
         << 0 << "" << QStringList{"new.dir 0", "new.img 0"};
     QTest::newRow("folder does not exist")
         << QStringList{"create", "nowhere/new.img", "--version", "2"} << QStringList() << 1
-        << "ostrevale-cli: 创建 nowhere/new.img 失败\n"
+        << "ostrevale-cli: creating nowhere/new.img failed\n"
         << QStringList();
 }
 
@@ -394,7 +394,8 @@ void TestCli::extract_data()
             << "ostrevale-cli: no entry named 'nope'\n"
             << QStringList();
         QTest::newRow(tag + "the folder does not exist")
-            << v << kRecords << QStringList{"-o", "nowhere"} << 1 << "ostrevale-cli: 访问输出文件夹失败\n"
+            << v << kRecords << QStringList{"-o", "nowhere"} << 1
+            << "ostrevale-cli: the output folder cannot be accessed\n"
             << QStringList();
         // Duplicate names: the first is written, the others reported.
         const Records twins = {{1, 1, "tree.txd"}, {2, 1, "a.dff"}, {3, 1, "TREE.txd"}, {4, 1, "tree.txd"}};

@@ -261,9 +261,10 @@ void TestCliIdentity::oneFileIsNeverBothHalves_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("add to the .dir of a pair")
         << "pair.dir"
-        << "ostrevale-cli: IMG文件 pair.dir 是目录文件，请打开 pair.img\n";
-    QTest::newRow("add to a two-letter name") << "ab"
-                                              << "ostrevale-cli: IMG文件 ab 不能同时作为数据文件和目录文件\n";
+        << "ostrevale-cli: IMG file pair.dir is a directory file; open pair.img\n";
+    QTest::newRow("add to a two-letter name")
+        << "ab"
+        << "ostrevale-cli: IMG file ab cannot be both the data file and the directory file\n";
     QTest::newRow("a missing two-letter name is missing") << "cd"
                                                           << "ostrevale-cli: cd: no such archive\n";
 }
@@ -326,7 +327,7 @@ void TestCliIdentity::concurrentAddsLoseNothing()
                     Imported(QStringLiteral("f%1.dff").arg(f).toUtf8(), Pattern(w * 100 + f, 3000)));
         } else {
             QCOMPARE(writer.exitCode(), 1);
-            QCOMPARE(err, "ostrevale-cli: IMG文件 a.img 正被另一个程序使用\n");
+            QCOMPARE(err, "ostrevale-cli: IMG file a.img is in use by another program\n");
         }
     }
     QVERIFY(succeeded >= 1);
@@ -363,7 +364,7 @@ void TestCliIdentity::heldArchiveRefusesChangesOnly()
         Contents ignored = expected;
         const CliResult result = Cli(ChangingCommand(command, "a.img", &ignored));
         QCOMPARE(result.exitCode, 1);
-        QCOMPARE(result.err, QString("ostrevale-cli: IMG文件 a.img 正被另一个程序使用\n"));
+        QCOMPARE(result.err, QString("ostrevale-cli: IMG file a.img is in use by another program\n"));
     }
     QVERIFY(FilesIn(dir.path()) == files);
     for (const QStringList &args :
@@ -413,7 +414,7 @@ void TestCliIdentity::readOnlyArchiveIsRead()
         Contents ignored = expected;
         const CliResult result = Cli(ChangingCommand(command, archive, &ignored));
         QCOMPARE(result.exitCode, 1);
-        QCOMPARE(result.err, "ostrevale-cli: 打开 " + archive + " 失败\n");
+        QCOMPARE(result.err, "ostrevale-cli: opening " + archive + " failed\n");
     }
     QVERIFY(FilesIn(path("disk")) == files);
     readOnly.reset();
@@ -462,7 +463,7 @@ void TestCliIdentity::anotherUsersReadableArchiveIsRead()
         Contents ignored = expected;
         const auto result = asOtherUser(ChangingCommand(command, "a.img", &ignored));
         QCOMPARE(result.first, 1);
-        QCOMPARE(result.second, QString("ostrevale-cli: 打开 a.img 失败\n"));
+        QCOMPARE(result.second, QString("ostrevale-cli: opening a.img failed\n"));
     }
     QMap<QString, QByteArray> now = FilesIn(dir.path());
     for (auto it = now.begin(); it != now.end();)
@@ -494,7 +495,7 @@ void TestCliIdentity::pipeIsNeverWaitedOn()
         const CliResult result = Cli(command == "add" ? QStringList{"add", "pipe.img", "src/new.dff"}
                                                       : QStringList{"info", "pipe.img"});
         QCOMPARE(result.exitCode, 1);
-        QCOMPARE(result.err, QString("ostrevale-cli: 打开 pipe.img 失败\n"));
+        QCOMPARE(result.err, QString("ostrevale-cli: opening pipe.img failed\n"));
     }
 #endif
 }

@@ -242,13 +242,13 @@ void TestCliToolkit::convertErrors_data()
                                << UsageErr("convert", "wrong number of arguments; usage: ostrevale-cli "
                                                       "convert [options] ARCHIVE.img NEW.img");
     QTest::newRow("existing data file") << QStringList{"convert", "a.img", "old.img", "--version", "2"} << 1
-                                        << kErr + "文件 old.img 已存在\n";
+                                        << kErr + "file old.img already exists\n";
     QTest::newRow("existing directory of a version 1 target")
         << QStringList{"convert", "a.img", "lone.img", "--version", "1"} << 1
-        << kErr + "文件 lone.dir 已存在\n";
+        << kErr + "file lone.dir already exists\n";
     QTest::newRow("the source itself, even forced")
         << QStringList{"convert", "a.img", "./a.img", "--version", "1", "--force"} << 1
-        << kErr + "目标 ./a.img 是源IMG文件\n";
+        << kErr + "target ./a.img is the source IMG file\n";
     QTest::newRow("missing source") << QStringList{"convert", "none.img", "b.img", "--version", "1"} << 1
                                     << kErr + "none.img: no such archive\n";
 }
@@ -376,14 +376,15 @@ void TestCliToolkit::addFromErrors_data()
     QTest::newRow("named entry the source lacks")
         << QStringList{"add", "a.img", "--from", "b.img", "good.dff", "nope.txd"} << 1
         << kErr + "no entry named 'nope.txd'\n";
-    QTest::newRow("unterminated name in the source") << QStringList{"add", "a.img", "--from", "hostile.img"}
-                                                     << 1 << kErr + "文件名 abcdefghijklmnopqrstuvwx 太长\n";
+    QTest::newRow("unterminated name in the source")
+        << QStringList{"add", "a.img", "--from", "hostile.img"} << 1
+        << kErr + "file name abcdefghijklmnopqrstuvwx is too long\n";
     QTest::newRow("empty name in the source")
-        << QStringList{"add", "a.img", "--from", "empty.img"} << 1 << kErr + "文件名  不合法\n";
-    QTest::newRow("path as a name in the source")
-        << QStringList{"add", "a.img", "--from", "path.img"} << 1 << kErr + "文件名 x/../y.ifp 不合法\n";
-    QTest::newRow("the archive itself")
-        << QStringList{"add", "a.img", "--from", "./a.img"} << 1 << kErr + "源IMG文件 ./a.img 与目标相同\n";
+        << QStringList{"add", "a.img", "--from", "empty.img"} << 1 << kErr + "file name  is not valid\n";
+    QTest::newRow("path as a name in the source") << QStringList{"add", "a.img", "--from", "path.img"} << 1
+                                                  << kErr + "file name x/../y.ifp is not valid\n";
+    QTest::newRow("the archive itself") << QStringList{"add", "a.img", "--from", "./a.img"} << 1
+                                        << kErr + "source IMG file ./a.img is the same as the target\n";
     QTest::newRow("missing source") << QStringList{"add", "a.img", "--from", "none.img"} << 1
                                     << kErr + "none.img: no such archive\n";
     QTest::newRow("names and --regex") << QStringList{"add", "a.img", "--from", "b.img", "x", "--regex", "y"}
@@ -618,10 +619,10 @@ void TestCliToolkit::heldArchivesAreReadNotReplaced()
     const auto before = FolderSnapshot(dir.path());
     // Another writer has it open: it is not replaced under it, nor changed.
     CliResult r = RunCli(dir.path(), {"convert", "a.img", "held.img", "--version", "1", "--force"});
-    QCOMPARE(r.err, kErr + "IMG文件 held.img 正被另一个程序使用\n");
+    QCOMPARE(r.err, kErr + "IMG file held.img is in use by another program\n");
     QCOMPARE(r.exitCode, 1);
     r = RunCli(dir.path(), {"add", "held.img", "--from", "a.img"});
-    QCOMPARE(r.err, kErr + "IMG文件 held.img 正被另一个程序使用\n");
+    QCOMPARE(r.err, kErr + "IMG file held.img is in use by another program\n");
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(FolderSnapshot(dir.path()), before);
     // As a source it is only read, which takes no lock.
@@ -667,10 +668,10 @@ void TestCliToolkit::hardLinks()
     QCOMPARE(RunCli(dir.path(), {"diff", "a.img", "other.img"}).exitCode, 0);
     // Another name of the source is the source.
     r = RunCli(dir.path(), {"convert", "a.img", "hard.img", "--version", "2", "--force"});
-    QCOMPARE(r.err, kErr + "目标 hard.img 是源IMG文件\n");
+    QCOMPARE(r.err, kErr + "target hard.img is the source IMG file\n");
     QCOMPARE(r.exitCode, 1);
     r = RunCli(dir.path(), {"add", "a.img", "--from", "hard.img"});
-    QCOMPARE(r.err, kErr + "源IMG文件 hard.img 与目标相同\n");
+    QCOMPARE(r.err, kErr + "source IMG file hard.img is the same as the target\n");
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(ReadFile(path("a.img")), source);
 }

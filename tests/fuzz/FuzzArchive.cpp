@@ -1,6 +1,7 @@
 #include "FuzzArchive.h"
 
 #include "archive/ArchiveChecker.h"
+#include "archive/ErrorPieces.h"
 #include "archive/IMGClass.h"
 #include "archive/format/EntryNameRules.h"
 #include "archive/io/ArchiveIO.h"
@@ -206,10 +207,7 @@ public:
     explicit Heard(IMGClass &archive)
         : connection(QObject::connect(&archive, &IMGClass::ErrorOccoured,
                                       [this](std::initializer_list<QString> pieces) {
-                                          QString joined;
-                                          for (const QString &piece : pieces)
-                                              joined += piece;
-                                          list << joined;
+                                          list << JoinErrorPieces(pieces);
                                       }))
     {
     }
@@ -671,12 +669,8 @@ int FuzzArchiveInput(const uint8_t *data, size_t size)
 
     IMGClass img;
     QStringList errors;
-    QObject::connect(&img, &IMGClass::ErrorOccoured, [&errors](std::initializer_list<QString> pieces) {
-        QString joined;
-        for (const QString &piece : pieces)
-            joined += piece;
-        errors << joined;
-    });
+    QObject::connect(&img, &IMGClass::ErrorOccoured,
+                     [&errors](std::initializer_list<QString> pieces) { errors << JoinErrorPieces(pieces); });
 
     // Open and list, as the window does.
     if (!img.OpenArchive(path)) {

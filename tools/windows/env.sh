@@ -39,6 +39,8 @@ OSTREVALE_WIN_PACKAGES=(
     # zip for the portable package
     zip
     cmake ninja-build make python3
+    # lrelease of the build machine, for the command line's English translation
+    qttools5-dev qttools5-dev-tools
     # the window's Chinese texts under Wine
     fonts-wqy-microhei
 )
