@@ -70,102 +70,123 @@ bool IMGClass::OpenArchive(const QString &path, OpenMode mode)
         ReportOneFileForBoth(path, format.pairedImg);
         return false;
     }
-
-    // A failed opening leaves the object closed, its files and lock released.
-    const auto closeAgain = [&] {
-        CloseFiles();
-        imgFile.setFileName(path);
-    };
-    const auto failOpening = [&](const QString &failedPath) {
-        if (openFailure == OpenFailure::None)
-            openFailure = OpenFailure::Other;
-        closeAgain();
-        // Windows: the game or another program has it open and shares too little.
-        if (ArchiveIO::HeldOpenElsewhere(failedPath))
-            ReportFileInUse(failedPath);
-        else
-            emit ErrorOccoured({tr("打开 "), failedPath, tr(" 失败")});
+    if (!(readOnly ? OpenDataFileToRead(format) : OpenDataFileForChanges(mode, format)))
         return false;
-    };
-    if (readOnly) {
-        imgFile.setFileName(format.dataFile);
-        if (format.kind == ArchiveProbe::Missing)
-            openFailure = OpenFailure::Missing;
-        // Never opened to read when it is no plain file: a pipe would wait for a writer.
-        if (format.kind == ArchiveProbe::Missing || format.kind == ArchiveProbe::Unreadable ||
-            !ArchiveIO::Open(imgFile, kReadOnlyMode))
-            return failOpening(path);
-        unfinishedReplacement = format.unfinished;
-    } else {
-        imgFile.setFileName(path);
-        // Opening for changes would create the file, or the .dir beside it.
-        if (mode == OpenExisting && format.kind == ArchiveProbe::Missing) {
-            openFailure = OpenFailure::Missing;
-            return failOpening(path);
-        }
-        if (mode == OpenExisting &&
-            (format.kind == ArchiveProbe::Version1 || format.kind == ArchiveProbe::Foreign) &&
-            !format.hasDirectory) {
-            openFailure = OpenFailure::NoDirectory;
-            return failOpening(path);
-        }
-        if (!ArchiveIO::Open(imgFile, kArchiveMode))
-            return failOpening(path);
-        // Locked before anything is read or completed: the holder may be writing.
-        if (lock.Take(imgFile) == ArchiveLock::HeldElsewhere) {
-            imgFile.close();
-            ReportFileInUse(path);
-            return false;
-        }
-        // A data file whose replacement stopped half way is completed first, and
-        // so is a version 2 directory write that a stop may have torn.
-        if (!FileReplacement::FinishJournal(format.imgTarget) ||
-            !DirectoryJournal::Finish(imgFile, format.imgTarget))
-            return failOpening(path);
-        format = ArchiveProbe::Of(path); // as the files stand now
-        if (format.kind == ArchiveProbe::OneFileForBoth) {
-            closeAgain();
-            ReportOneFileForBoth(path, format.pairedImg);
-            return false;
-        }
-    }
     // Not a plain file this process can read (a folder, a pipe, a device).
     if (format.kind == ArchiveProbe::Missing || format.kind == ArchiveProbe::Unreadable)
-        return failOpening(path);
+        return FailOpening(path);
     imgTarget = format.imgTarget;
     dirTarget.clear();
+    return format.kind == ArchiveProbe::Version2 ? ReadVersion2Archive(format) : ReadVersion1Archive(format, mode);
+}
 
-    if (format.kind == ArchiveProbe::Version2) {
-        // A reading opening reads a directory write that a stop left in its journal
-        // as the next opening for changes will make it.
-        const DirectoryJournal::Pending pending =
-            readOnly ? DirectoryJournal::Read(format.imgTarget) : DirectoryJournal::Pending();
-        bool countRead = false;
-        const QByteArray head =
-            DirectoryJournal::Overlay(pending, 0, ArchiveIO::ReadAt(imgFile, 0, 8, &countRead));
-        const quint32 count = head.size() == 8 ? ReadUInt32LE(head.constData() + 4) : 0;
-        const qint64 fileSize = std::max(imgFile.size(), pending.End());
-        const qint64 recordBytes = kDirectoryRecordSize * qint64(count);
-        // A count that claims more records than the file holds is refused before
-        // anything is reserved or read: a truncated or hostile header.
-        if (!countRead || head.size() != 8 || kVer2HeaderSize + recordBytes > fileSize ||
-            !(pending.complete ? DecodeDirectory(DirectoryJournal::Overlay(
-                                                     pending, kVer2HeaderSize,
-                                                     ArchiveIO::ReadAt(imgFile, kVer2HeaderSize, recordBytes)
-                                                         .leftJustified(int(recordBytes), '\0')),
-                                                 count)
-                               : ReadDirectory(imgFile, kVer2HeaderSize, count))) {
-            closeAgain();
-            emit ErrorOccoured({tr("IMG目录 "), path, tr(" 大小不合法")});
-            return false;
-        }
-        unfinishedReplacement = unfinishedReplacement || pending.complete;
-        UpdateFreeDirectorySlots();
-        version = 2;
-        AnnounceDirectory();
-        return true;
+void IMGClass::CloseAfterFailedOpening()
+{
+    CloseFiles();
+    imgFile.setFileName(archivePath);
+}
+
+bool IMGClass::FailOpening(const QString &failedPath)
+{
+    if (openFailure == OpenFailure::None)
+        openFailure = OpenFailure::Other;
+    CloseAfterFailedOpening();
+    // Windows: the game or another program has it open and shares too little.
+    if (ArchiveIO::HeldOpenElsewhere(failedPath))
+        ReportFileInUse(failedPath);
+    else
+        emit ErrorOccoured({tr("打开 "), failedPath, tr(" 失败")});
+    return false;
+}
+
+bool IMGClass::OpenDataFileToRead(const ArchiveProbe &format)
+{
+    imgFile.setFileName(format.dataFile);
+    if (format.kind == ArchiveProbe::Missing)
+        openFailure = OpenFailure::Missing;
+    // Never opened to read when it is no plain file: a pipe would wait for a writer.
+    if (format.kind == ArchiveProbe::Missing || format.kind == ArchiveProbe::Unreadable ||
+        !ArchiveIO::Open(imgFile, kReadOnlyMode))
+        return FailOpening(archivePath);
+    unfinishedReplacement = format.unfinished;
+    return true;
+}
+
+bool IMGClass::OpenDataFileForChanges(OpenMode mode, ArchiveProbe &format)
+{
+    const QString &path = archivePath;
+    imgFile.setFileName(path);
+    // Opening for changes would create the file, or the .dir beside it.
+    if (mode == OpenExisting && format.kind == ArchiveProbe::Missing) {
+        openFailure = OpenFailure::Missing;
+        return FailOpening(path);
     }
+    if (mode == OpenExisting && (format.kind == ArchiveProbe::Version1 || format.kind == ArchiveProbe::Foreign) &&
+        !format.hasDirectory) {
+        openFailure = OpenFailure::NoDirectory;
+        return FailOpening(path);
+    }
+    if (!ArchiveIO::Open(imgFile, kArchiveMode))
+        return FailOpening(path);
+    // Locked before anything is read or completed: the holder may be writing.
+    if (lock.Take(imgFile) == ArchiveLock::HeldElsewhere) {
+        imgFile.close();
+        ReportFileInUse(path);
+        return false;
+    }
+    // A data file whose replacement stopped half way is completed first, and
+    // so is a version 2 directory write that a stop may have torn.
+    if (!FileReplacement::FinishJournal(format.imgTarget) || !DirectoryJournal::Finish(imgFile, format.imgTarget))
+        return FailOpening(path);
+    format = ArchiveProbe::Of(path); // as the files stand now
+    if (format.kind == ArchiveProbe::OneFileForBoth) {
+        CloseAfterFailedOpening();
+        ReportOneFileForBoth(path, format.pairedImg);
+        return false;
+    }
+    return true;
+}
 
+bool IMGClass::ReadVersion2Archive(const ArchiveProbe &format)
+{
+    // A reading opening reads a directory write that a stop left in its journal
+    // as the next opening for changes will make it.
+    const DirectoryJournal::Pending pending =
+        readOnly ? DirectoryJournal::Read(format.imgTarget) : DirectoryJournal::Pending();
+    if (!ReadVersion2Directory(pending)) {
+        CloseAfterFailedOpening();
+        emit ErrorOccoured({tr("IMG目录 "), archivePath, tr(" 大小不合法")});
+        return false;
+    }
+    unfinishedReplacement = unfinishedReplacement || pending.complete;
+    UpdateFreeDirectorySlots();
+    version = 2;
+    AnnounceDirectory();
+    return true;
+}
+
+bool IMGClass::ReadVersion2Directory(const DirectoryJournal::Pending &pending)
+{
+    bool countRead = false;
+    const QByteArray head = DirectoryJournal::Overlay(pending, 0, ArchiveIO::ReadAt(imgFile, 0, 8, &countRead));
+    if (!countRead || head.size() != 8)
+        return false;
+    const quint32 count = ReadUInt32LE(head.constData() + 4);
+    const qint64 fileSize = std::max(imgFile.size(), pending.End());
+    const qint64 recordBytes = kDirectoryRecordSize * qint64(count);
+    // A count that claims more records than the file holds is refused before
+    // anything is reserved or read: a truncated or hostile header.
+    if (kVer2HeaderSize + recordBytes > fileSize)
+        return false;
+    if (!pending.complete)
+        return ReadDirectory(imgFile, kVer2HeaderSize, count);
+    const QByteArray records = ArchiveIO::ReadAt(imgFile, kVer2HeaderSize, recordBytes);
+    return DecodeDirectory(
+        DirectoryJournal::Overlay(pending, kVer2HeaderSize, records.leftJustified(int(recordBytes), '\0')), count);
+}
+
+bool IMGClass::ReadVersion1Archive(const ArchiveProbe &format, OpenMode mode)
+{
     // Other containers of this family also live in files named .img. Without a
     // directory beside it, such a file is not taken for an empty version 1
     // archive: that would create a stray .dir and let an import append to a
@@ -173,18 +194,18 @@ bool IMGClass::OpenArchive(const QString &path, OpenMode mode)
     if (format.kind == ArchiveProbe::Foreign) {
         if (mode != OpenForChanges)
             openFailure = OpenFailure::NoDirectory;
-        closeAgain();
-        emit ErrorOccoured({tr("IMG文件 "), path, tr(" 格式不受支持")});
+        CloseAfterFailedOpening();
+        emit ErrorOccoured({tr("IMG文件 "), archivePath, tr(" 格式不受支持")});
         return false;
     }
     if (readOnly && !format.hasDirectory)
         openFailure = OpenFailure::NoDirectory;
     if (!OpenVER1Directory(format))
-        return failOpening(format.dirPath);
+        return FailOpening(format.dirPath);
     const qint64 dirSize = dirFile.size();
     if (dirSize % kDirectoryRecordSize != 0 || dirSize / kDirectoryRecordSize > qint64(UINT_MAX) ||
         !ReadDirectory(dirFile, 0, quint32(dirSize / kDirectoryRecordSize))) {
-        closeAgain();
+        CloseAfterFailedOpening();
         emit ErrorOccoured({tr("IMG目录 "), format.dirPath, tr(" 大小不合法")});
         return false;
     }

@@ -41,6 +41,9 @@ struct RenamedExport
     QString fileName;
 };
 struct ArchiveProbe;
+namespace DirectoryJournal {
+struct Pending;
+}
 
 // The archive object: holds one open archive, its files and its directory, and
 // performs every operation on it. It never talks to the user; progress, new
@@ -211,7 +214,21 @@ private:
     // Every public operation begins here: the last error is forgotten.
     void BeginOperation() { lastError.clear(); }
 
+    // The steps of OpenArchive. Each failing one reports, and leaves the object
+    // closed where the opening had taken anything.
+    bool OpenDataFileToRead(const ArchiveProbe &format);
+    // Takes the lock and completes what a stopped replacement left; `format` is
+    // probed again afterwards.
+    bool OpenDataFileForChanges(OpenMode mode, ArchiveProbe &format);
+    bool ReadVersion2Archive(const ArchiveProbe &format);
+    // The header and records, with a pending journal laid over them; false for a
+    // count the file cannot hold.
+    bool ReadVersion2Directory(const DirectoryJournal::Pending &pending);
+    bool ReadVersion1Archive(const ArchiveProbe &format, OpenMode mode);
     bool OpenVER1Directory(const ArchiveProbe &format);
+    // A failed opening of `failedPath`: closed again, then "in use" or "opening failed".
+    bool FailOpening(const QString &failedPath);
+    void CloseAfterFailedOpening();
     // A failed opening: no files, no lock, no directory.
     void CloseFiles();
     // True (after saying so) when the archive is open read-only and may not change.
