@@ -37,6 +37,7 @@ IMGClass::IMGClass(QObject *parent)
         for (const QString &piece : pieces)
             lastError += piece;
     });
+    room.Keep(&history);
 }
 
 IMGClass::~IMGClass() = default;
@@ -54,6 +55,7 @@ bool IMGClass::OpenArchive(const QString &path)
 bool IMGClass::OpenArchive(const QString &path, OpenMode mode)
 {
     BeginOperation();
+    history.Clear();
     openFailure = OpenFailure::None;
     archivePath = path;
     readOnly = mode == OpenReadOnly;
@@ -287,6 +289,7 @@ void IMGClass::UpdateFreeDirectorySlots()
 void IMGClass::CloseArchive()
 {
     BeginOperation();
+    history.Clear();
     CloseFiles();
     readOnly = false;
     unfinishedReplacement = false;
@@ -350,6 +353,9 @@ bool IMGClass::CreateArchive(const QString &path, int newVersion)
             return false;
         }
     }
+    // New over the open archive: what the history would bring back is gone.
+    if (lock.IsOn(img))
+        history.Clear();
     return true;
 }
 

@@ -15,6 +15,7 @@ void IMGClass::DeleteEntries(const std::vector<int> &rows)
         return;
 
     BeginDirectoryChange();
+    history.Begin(EditStep::Kind::Delete, directory.size());
     // Rows name positions in the directory as it was before the call.
     std::vector<char> doomed(directory.size(), 0);
     for (int row : rows) {
@@ -25,6 +26,8 @@ void IMGClass::DeleteEntries(const std::vector<int> &rows)
     for (size_t i = 0; i < directory.size(); ++i) {
         if (!doomed[i])
             directory[kept++] = directory[i];
+        else
+            history.NoteRemoved(int(i), directory[i]);
     }
     directory.resize(kept);
     RebuildNameIndex();
@@ -42,6 +45,7 @@ void IMGClass::DeleteEntries(const std::vector<int> &rows)
     }
     if (done && !CommitDirectoryChange(dataWritten, &failedPath))
         done = false;
+    EndHistoryStep(done);
     if (!done)
         ReportCommitFailure(failedPath);
     AnnounceDirectory();
