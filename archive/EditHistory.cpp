@@ -1,15 +1,6 @@
 #include "archive/EditHistory.h"
 
-#include <cstring>
-
 namespace {
-
-bool SameRecord(const IMGDirectoryEntryWrap &a, const IMGDirectoryEntryWrap &b)
-{
-    return a.entry.offset == b.entry.offset && a.entry.size == b.entry.size &&
-           a.entry.reserved == b.entry.reserved &&
-           std::memcmp(a.entry.name, b.entry.name, sizeof a.entry.name) == 0;
-}
 
 constexpr quint32 kNoOffset = 0xFFFFFFFFu;
 
@@ -94,16 +85,18 @@ void EditHistory::Keep(const std::vector<IMGDirectoryEntryWrap> &directory)
     EditStep step;
     step.kind = pending.kind;
     step.count = pending.count;
-    for (EditStep::Changed &c : pending.changed) {
+    // A change the user made is kept even when it left the bytes as they were (a
+    // rename to the same name): its undo is what the user expects to see offered.
+    for (EditStep::Changed &c : pending.changed)
         c.after = directory[size_t(c.position)];
-        if (!SameRecord(c.before, c.after))
-            step.changed.push_back(c);
-    }
+    step.changed = std::move(pending.changed);
     step.removed = std::move(pending.removed);
     if (directory.size() > pendingBase)
         step.appended.assign(directory.begin() + std::ptrdiff_t(pendingBase), directory.end());
+    // An import counts the entries it made; none means that it changed nothing.
+    const bool imported = step.kind != EditStep::Kind::Delete && step.kind != EditStep::Kind::Rename;
     Drop();
-    if (step.changed.empty() && step.removed.empty() && step.appended.empty())
+    if ((step.changed.empty() && step.removed.empty() && step.appended.empty()) || (imported && step.count == 0))
         return;
     step.changed.shrink_to_fit();
     step.removed.shrink_to_fit();
