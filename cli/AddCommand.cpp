@@ -16,8 +16,8 @@ AddCommand::AddCommand()
                          "ones, or those matching --regex). A file or entry whose name an entry already has "
                          "(ASCII case ignored) replaces that entry; the others are added at the end. Entries "
                          "are copied file to file, inside the kernel where the system can; the other archive "
-                         "is only read. With --as, one file goes into the entry NAME, which keeps its own name, letter case "
-                         "and place whatever the file is called."),
+                         "is only read. A file given with its entry's NAME (--as) goes into that entry, which keeps its own "
+                         "name, letter case and place whatever the file is called."),
           {ArchivePositional(),
            {QStringLiteral("PATH..."),
             QStringLiteral("Files to import; a folder stands for the plain files directly inside it (no "
@@ -28,11 +28,11 @@ AddCommand::AddCommand()
     , fromOption(QStringLiteral("from"), QStringLiteral("Copy entries of this archive instead of files."),
                  QStringLiteral("OTHER.img"))
     , asOption(QStringLiteral("as"),
-               QStringLiteral("Put the one file given into the entry NAME (ASCII case ignored), which must "
-                              "exist unless --new is given."),
+               QStringLiteral("Put the one file given into the entry NAME (ASCII case ignored), which keeps "
+                              "its own name, letter case and place; NAME must be an entry's, or (--new) a new one."),
                QStringLiteral("NAME"))
     , newOption(QStringLiteral("new"),
-                QStringLiteral("With --as: an entry NAME that does not exist is added under that name."))
+                QStringLiteral("A NAME (--as) that no entry has is added under that name."))
 {
     AddOption(fromOption);
     AddOption(asOption);
