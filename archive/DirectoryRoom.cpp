@@ -1,5 +1,6 @@
 #include "archive/DirectoryRoom.h"
 
+#include "archive/EditHistory.h"
 #include "archive/io/ArchiveIO.h"
 #include "archive/io/DirectoryJournal.h"
 
@@ -66,8 +67,9 @@ void DirectoryRoom::NoteOffset(int position)
 bool DirectoryRoom::DirectoryFitsBeforeData()
 {
     const int lowest = LowestEntry();
-    return lowest < 0 || kVer2HeaderSize + kDirectoryRecordSize * qint64(directory.size()) <=
-                             SectorToBytes(directory[size_t(lowest)].entry.offset);
+    const qint64 end = kVer2HeaderSize + kDirectoryRecordSize * qint64(directory.size());
+    return (lowest < 0 || end <= SectorToBytes(directory[size_t(lowest)].entry.offset)) &&
+           (!history || end <= SectorToBytes(history->LowestOffset()));
 }
 
 void DirectoryRoom::RecountFreeSlots()
@@ -94,7 +96,11 @@ bool DirectoryRoom::MakeRoom(MovedRecords records, bool *dataWritten)
     // Each pass takes the lowest entry behind the end of the directory, so no
     // entry moves twice and the loop ends; one pass in the common case.
     while (!DirectoryFitsBeforeData()) {
-        if (records == MovedRecords::WrittenAtOnce) {
+        const int lowest = LowestEntry();
+        if (lowest < 0 || (history && history->LowestOffset() < directory[size_t(lowest)].entry.offset)) {
+            if (!MoveKeptRecordToEnd(dataWritten))
+                return false;
+        } else if (records == MovedRecords::WrittenAtOnce) {
             if (!MoveLowestEntryToEnd())
                 return false;
             *dataWritten = true;
@@ -122,31 +128,16 @@ bool DirectoryRoom::MoveEntryToEnd(int position, bool writeRecordInPlace, bool *
 {
     IMGDirectoryEntryWrap &wrap = directory[size_t(position)];
     quint32 target = 0;
-    if (!NextFreeSector(2, qint64(directory.size()), &target))
+    // The record below must never reach the disk before the copy it points at.
+    if (!CopyToEnd(wrap.entry.offset, wrap.entry.size, writeRecordInPlace, &target, dataWritten))
         return false;
-
-    if (wrap.entry.size > 0) {
-        QByteArray data;
-        if (!ArchiveIO::ReadInto(imgFile, SectorToBytes(wrap.entry.offset),
-                                 qint64(wrap.entry.size) * SECTOR_SIZE, data))
-            return false;
-        if (!data.isEmpty()) {
-            const qint64 before = imgFile.size();
-            if (!ArchiveIO::WriteAt(imgFile, SectorToBytes(target), data)) {
-                ArchiveIO::Resize(imgFile, before); // best effort: no half-written tail
-                return false;
-            }
-            *dataWritten = true;
-            // The record below must never reach the disk before the copy it points at.
-            if (writeRecordInPlace && !ArchiveIO::Sync(imgFile))
-                return false;
-        }
-    }
     // The old place is left as it is: it becomes room for the directory.
     const quint32 from = wrap.entry.offset;
     const quint16 movedSize = wrap.entry.size;
     wrap.entry.offset = target;
     NoteOffset(position);
+    if (history)
+        history->Relocate(from, target, movedSize);
 
     // The record is rewritten where it stands on the disk, unless that spot is
     // not part of the directory on the disk yet or still lies over entry data.
@@ -172,5 +163,35 @@ bool DirectoryRoom::MoveEntryToEnd(int position, bool writeRecordInPlace, bool *
         directory[size_t(s)].entry.offset = target;
         NoteOffset(s);
     }
+    return true;
+}
+
+bool DirectoryRoom::CopyToEnd(quint32 from, quint16 size, bool sync, quint32 *to, bool *dataWritten)
+{
+    if (!NextFreeSector(2, qint64(directory.size()), to))
+        return false;
+    if (size == 0)
+        return true;
+    QByteArray data;
+    if (!ArchiveIO::ReadInto(imgFile, SectorToBytes(from), qint64(size) * SECTOR_SIZE, data))
+        return false;
+    if (data.isEmpty())
+        return true;
+    const qint64 before = imgFile.size();
+    if (!ArchiveIO::WriteAt(imgFile, SectorToBytes(*to), data)) {
+        ArchiveIO::Resize(imgFile, before); // best effort: no half-written tail
+        return false;
+    }
+    *dataWritten = true;
+    return !sync || ArchiveIO::Sync(imgFile);
+}
+
+bool DirectoryRoom::MoveKeptRecordToEnd(bool *dataWritten)
+{
+    const IMGDirectoryEntry kept = history->LowestRecord();
+    quint32 target = 0;
+    if (!CopyToEnd(kept.offset, kept.size, false, &target, dataWritten))
+        return false;
+    history->Relocate(kept.offset, target, kept.size);
     return true;
 }

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+class EditHistory;
+
 // Room for the version 2 directory: the records at the start of the data file
 // must always end before the lowest-placed entry data. When they would not, the
 // lowest entries are copied to the end of the file until the directory fits.
@@ -26,6 +28,9 @@ public:
                   std::vector<IMGDirectoryEntryWrap> &committedDirectory, int &freeDirectorySlots,
                   std::function<void()> announceDirectory);
 
+    // Records an undo or redo may bring back: the directory never grows over
+    // their data either, which is copied out of its way (and they follow it) when it would.
+    void Keep(EditHistory *kept) { history = kept; }
     // Drops what is known about the entries' places; the next question rebuilds it.
     void Forget();
     // Entry `position` has a new offset.
@@ -43,6 +48,10 @@ private:
     bool DirectoryFitsBeforeData();
     bool MoveLowestEntryToEnd();
     bool MoveEntryToEnd(int position, bool writeRecordInPlace, bool *dataWritten);
+    // Moves the lowest record that only the history keeps.
+    bool MoveKeptRecordToEnd(bool *dataWritten);
+    // Copies `size` sectors at `from` to the end of the file (`*to`); synced when `sync`.
+    bool CopyToEnd(quint32 from, quint16 size, bool sync, quint32 *to, bool *dataWritten);
 
     QFile &imgFile;
     const QString &imgTarget; // the data file, links resolved: its journal lies beside it
@@ -50,6 +59,7 @@ private:
     std::vector<IMGDirectoryEntryWrap> &committedDirectory;
     int &freeDirectorySlots;
     std::function<void()> announceDirectory;
+    EditHistory *history = nullptr;
     // Min-heap of (offset, position); stale pairs are dropped when they surface.
     std::vector<std::pair<quint32, int>> lowestEntries;
     bool lowestEntriesBuilt = false;

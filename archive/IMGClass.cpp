@@ -35,6 +35,7 @@ IMGClass::IMGClass(QObject *parent)
     // Connected first, so the message is kept before any client's slot runs.
     connect(this, &IMGClass::ErrorOccoured, this,
             [this](std::initializer_list<QString> pieces) { lastError = JoinErrorPieces(pieces); });
+    room.Keep(&history);
 }
 
 IMGClass::~IMGClass() = default;
@@ -52,6 +53,7 @@ bool IMGClass::OpenArchive(const QString &path)
 bool IMGClass::OpenArchive(const QString &path, OpenMode mode)
 {
     BeginOperation();
+    history.Clear();
     openFailure = OpenFailure::None;
     archivePath = path;
     readOnly = mode == OpenReadOnly;
@@ -306,6 +308,7 @@ void IMGClass::UpdateFreeDirectorySlots()
 void IMGClass::CloseArchive()
 {
     BeginOperation();
+    history.Clear();
     CloseFiles();
     readOnly = false;
     unfinishedReplacement = false;
@@ -369,6 +372,9 @@ bool IMGClass::CreateArchive(const QString &path, int newVersion)
             return false;
         }
     }
+    // New over the open archive: what the history would bring back is gone.
+    if (lock.IsOn(img))
+        history.Clear();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/DirectoryRoom.h"
+#include "archive/EditHistory.h"
 #include "archive/format/ContentType.h"
 #include "archive/format/EntryNameIndex.h"
 #include "archive/format/IMGFormat.h"
@@ -129,6 +130,32 @@ public:
     // Gives entry `row` a new name under the import's name rules; false after an
     // error. No progress steps.
     [[nodiscard]] bool RenameEntry(int row, const QString &newName);
+    // Puts the bytes of the file at `path` into entry `row`, which keeps its name
+    // (letter case too) and its place in the directory, whatever the file is
+    // called; the import's checks, messages and one step (label: ImportingFileFullPath).
+    void ReplaceEntry(int row, const QString &path);
+    // Imports the file at `path` as an entry named `name` (the import's name rules;
+    // an entry of that name, ASCII case ignored, is replaced). One step, as ReplaceEntry.
+    void ImportFileAs(const QString &path, const QString &name);
+
+    // --- History ---
+    // Every change since the archive was opened (import, replace, delete, rename,
+    // a copy from another archive) can be undone and redone in order, until a
+    // rebuild, a close or an opening ends the history. An undo writes the
+    // directory back as it was before the change (an entry that was moved out of
+    // the version 2 directory's way keeps its new place): entry data is never
+    // overwritten before a rebuild. Each is one directory write and one
+    // IMGDirectoryChanged; refused on an archive opened read-only.
+    bool CanUndo() const { return history.CanUndo(); }
+    bool CanRedo() const { return history.CanRedo(); }
+    // The change that Undo or Redo would take back or make again, e.g. "导入 3 个文件"
+    // ("" when there is none).
+    QString UndoText() const;
+    QString RedoText() const;
+    void Undo();
+    void Redo();
+    // Bytes of memory the history holds (it keeps only the records the changes touched).
+    size_t HistoryBytes() const { return history.MemoryBytes(); }
 
     // Writes the whole directory; false when a step failed (the caller reports it).
     bool WriteVER1Directory(QFile &file);
@@ -268,12 +295,26 @@ private:
     // until the changed one is written, so a failed write can fall back to it.
     void BeginDirectoryChange();
     bool CommitDirectoryChange(bool dataWritten, QString *failedPath);
+    // After entries were taken out or put back (delete, undo, redo): the name
+    // index anew, room for a version 2 directory, then the commit; false, with
+    // the committed directory restored, names the failed path.
+    bool CommitReshapedDirectory(QString *failedPath);
     void RestoreCommittedDirectory();
-    bool ImportOne(const QByteArray &utf8Name, const QByteArray &data, bool *dataWritten);
+    bool ImportOne(const QByteArray &utf8Name, const QByteArray &data, bool *dataWritten, int replacing = -1);
+    // The checks of an import for one file (its name's too when `entryName` is
+    // given), its step, and its bytes; false with the message's pieces in `failure`.
+    bool ReadImportFile(const QString &path, const QString *entryName, QByteArray &data, QStringList &failure);
+    // One file into entry `replacing`, or under `utf8Name` by the import's rules when it is -1.
+    void ImportOneFile(const QString &path, const QByteArray &utf8Name, int replacing, EditStep::Kind kind);
+    // Ends the recording of an operation in the history: kept when it reached the disk.
+    void EndHistoryStep(bool committed);
+    void StepThroughHistory(bool back);
+    QString StepText(const EditStep &step) const;
     // Places a new entry of `bytes` bytes under the import's rules; `writeData`
     // puts its bytes at the given position of the data file.
+    // `replacing` >= 0: that entry takes the data under its own name.
     bool ImportEntry(const QByteArray &utf8Name, qint64 bytes, const std::function<bool(qint64)> &writeData,
-                     bool *dataWritten);
+                     bool *dataWritten, int replacing = -1);
     // Writes the directory after an import (if anything was touched) and reports the first failure.
     void FinishImport(bool touched, bool dataWritten, QString what, QString subject, QString outcome);
     // Writes one entry as `fileName` in `out`, never onto the archive's own files;
@@ -297,6 +338,7 @@ private:
     ArchiveLock lock;
 
     EntryNameIndex nameIndex;
+    EditHistory history;
     std::vector<IMGDirectoryEntryWrap> committedDirectory;
     int committedFreeSlots = 0;
     // The last directory change failed because another program held the .dir open

@@ -15,6 +15,7 @@ void IMGClass::DeleteEntries(const std::vector<int> &rows)
         return;
 
     BeginDirectoryChange();
+    history.Begin(EditStep::Kind::Delete, directory.size());
     // Rows name positions in the directory as it was before the call.
     std::vector<char> doomed(directory.size(), 0);
     for (int row : rows) {
@@ -25,24 +26,29 @@ void IMGClass::DeleteEntries(const std::vector<int> &rows)
     for (size_t i = 0; i < directory.size(); ++i) {
         if (!doomed[i])
             directory[kept++] = directory[i];
+        else
+            history.NoteRemoved(int(i), directory[i]);
     }
     directory.resize(kept);
-    RebuildNameIndex();
-    room.Forget();
-
-    bool dataWritten = false;
-    bool done = true;
     QString failedPath;
-    if (version == 2 && !room.MakeRoom(DirectoryRoom::MovedRecords::WrittenWithDirectory, &dataWritten)) {
-        // Only an archive whose directory already lay over entry data gets here.
-        failedPath = imgFile.fileName();
-        RestoreCommittedDirectory();
-        std::vector<IMGDirectoryEntryWrap>().swap(committedDirectory);
-        done = false;
-    }
-    if (done && !CommitDirectoryChange(dataWritten, &failedPath))
-        done = false;
+    const bool done = CommitReshapedDirectory(&failedPath);
+    EndHistoryStep(done);
     if (!done)
         ReportCommitFailure(failedPath);
     AnnounceDirectory();
+}
+
+bool IMGClass::CommitReshapedDirectory(QString *failedPath)
+{
+    RebuildNameIndex();
+    room.Forget();
+    bool dataWritten = false;
+    if (version == 2 && !room.MakeRoom(DirectoryRoom::MovedRecords::WrittenWithDirectory, &dataWritten)) {
+        // Only an archive whose directory already lay over entry data gets here.
+        *failedPath = imgFile.fileName();
+        RestoreCommittedDirectory();
+        std::vector<IMGDirectoryEntryWrap>().swap(committedDirectory);
+        return false;
+    }
+    return CommitDirectoryChange(dataWritten, failedPath);
 }

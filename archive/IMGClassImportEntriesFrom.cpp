@@ -38,6 +38,7 @@ void IMGClass::ImportEntriesFrom(const IMGClass &source, const std::vector<int> 
     }
 
     BeginDirectoryChange();
+    history.Begin(EditStep::Kind::CopyFrom, directory.size());
     bool touched = false;
     bool dataWritten = false;
     bool failed = false;

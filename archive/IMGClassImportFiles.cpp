@@ -5,20 +5,6 @@
 
 #include <QFileInfo>
 
-namespace {
-
-// An error noted during an import; it is reported once the directory on the
-// disk again matches the data that really was written.
-struct ImportFailure
-{
-    QString what;
-    QString subject;
-    QString outcome;
-    bool isSet() const { return !what.isEmpty(); }
-};
-
-} // namespace
-
 void IMGClass::ImportFiles(const QStringList &paths)
 {
     BeginOperation();
@@ -26,53 +12,63 @@ void IMGClass::ImportFiles(const QStringList &paths)
         return;
 
     BeginDirectoryChange();
-    ImportFailure failure;
+    history.Begin(EditStep::Kind::Import, directory.size());
+    QStringList failure;
     bool touched = false;
     bool dataWritten = false;
     for (const QString &path : paths) {
-        QFile source(path);
-        if (!source.open(QIODevice::ReadOnly)) {
-            failure = {tr("打开 "), path, tr(" 失败")};
-            break;
-        }
-        const qint64 size = source.size();
-        if (size > kMaxEntryBytes) {
-            failure = {tr("文件 "), path, tr(" 太大")};
-            break;
-        }
         const QString fileName = QFileInfo(path).fileName();
-        const QByteArray utf8Name = fileName.toUtf8();
-        // Where the file system allows what no entry may be called (a backslash on Linux),
-        // the file is refused as a rename to its name would be.
-        const EntryNameFault fault = CheckEntryName(utf8Name);
-        if (fault != EntryNameFault::None) {
-            failure = {tr("文件名 "), fileName, RefusedNameOutcome(fault)};
+        QByteArray data;
+        if (!ReadImportFile(path, &fileName, data, failure))
             break;
-        }
-
-        Step(&IMGClass::ImportingFileFullPath, path);
-
-        // A short read would make an entry of the wrong bytes: the file is refused instead.
-        const QByteArray data = source.read(size);
-        source.close();
-        if (data.size() != size) {
-            failure = {tr("打开 "), path, tr(" 失败")};
-            break;
-        }
         touched = true;
-        if (!ImportOne(utf8Name, data, &dataWritten)) {
-            failure = {tr("写入 "), imgFile.fileName(), tr(" 失败")};
+        if (!ImportOne(fileName.toUtf8(), data, &dataWritten)) {
+            failure = QStringList{tr("写入 "), imgFile.fileName(), tr(" 失败")};
             break;
         }
     }
 
-    FinishImport(touched, dataWritten, failure.what, failure.subject, failure.outcome);
+    FinishImport(touched, dataWritten, failure.value(0), failure.value(1), failure.value(2));
+}
+
+bool IMGClass::ReadImportFile(const QString &path, const QString *entryName, QByteArray &data,
+                              QStringList &failure)
+{
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly)) {
+        failure = QStringList{tr("打开 "), path, tr(" 失败")};
+        return false;
+    }
+    const qint64 size = source.size();
+    if (size > kMaxEntryBytes) {
+        failure = QStringList{tr("文件 "), path, tr(" 太大")};
+        return false;
+    }
+    // Where the file system allows what no entry may be called (a backslash on Linux),
+    // the file is refused as a rename to its name would be.
+    const EntryNameFault fault = entryName ? CheckEntryName(entryName->toUtf8()) : EntryNameFault::None;
+    if (fault != EntryNameFault::None) {
+        failure = QStringList{tr("文件名 "), *entryName, RefusedNameOutcome(fault)};
+        return false;
+    }
+
+    Step(&IMGClass::ImportingFileFullPath, path);
+
+    // A short read would make an entry of the wrong bytes: the file is refused instead.
+    data = source.read(size);
+    if (data.size() != size) {
+        failure = QStringList{tr("打开 "), path, tr(" 失败")};
+        return false;
+    }
+    return true;
 }
 
 void IMGClass::FinishImport(bool touched, bool dataWritten, QString what, QString subject, QString outcome)
 {
     QString failedPath;
-    if (touched && !CommitDirectoryChange(dataWritten, &failedPath) && what.isEmpty()) {
+    const bool committed = touched && CommitDirectoryChange(dataWritten, &failedPath);
+    EndHistoryStep(committed);
+    if (touched && !committed && what.isEmpty()) {
         what = directoryHeldElsewhere ? tr("IMG文件 ") : tr("写入 ");
         subject = failedPath;
         outcome = directoryHeldElsewhere ? tr(" 正被另一个程序使用") : tr(" 失败");
@@ -84,23 +80,27 @@ void IMGClass::FinishImport(bool touched, bool dataWritten, QString what, QStrin
     AnnounceDirectory();
 }
 
-bool IMGClass::ImportOne(const QByteArray &utf8Name, const QByteArray &data, bool *dataWritten)
+bool IMGClass::ImportOne(const QByteArray &utf8Name, const QByteArray &data, bool *dataWritten, int replacing)
 {
     return ImportEntry(
         utf8Name, data.size(), [&](qint64 position) { return ArchiveIO::WriteAt(imgFile, position, data); },
-        dataWritten);
+        dataWritten, replacing);
 }
 
 bool IMGClass::ImportEntry(const QByteArray &utf8Name, qint64 bytes,
-                           const std::function<bool(qint64)> &writeData, bool *dataWritten)
+                           const std::function<bool(qint64)> &writeData, bool *dataWritten, int replacing)
 {
     IMGDirectoryEntryWrap wrap;
-    SetEntryName(wrap.entry, utf8Name);
-    wrap.nameHash = NameHash(wrap.entry.name);
+    if (replacing >= 0) {
+        wrap = directory[size_t(replacing)]; // its name, byte for byte
+    } else {
+        SetEntryName(wrap.entry, utf8Name);
+        wrap.nameHash = NameHash(wrap.entry.name);
+    }
     wrap.entry.size = quint16(BytesToSectors(bytes));
     wrap.entry.reserved = 0;
 
-    const int existing = FindEntry(wrap.entry, wrap.nameHash);
+    const int existing = replacing >= 0 ? replacing : FindEntry(wrap.entry, wrap.nameHash);
     const qint64 count = qint64(directory.size()) + (existing < 0 ? 1 : 0);
     if (!room.NextFreeSector(version, count, &wrap.entry.offset))
         return false;
@@ -128,6 +128,7 @@ bool IMGClass::ImportEntry(const QByteArray &utf8Name, qint64 bytes,
     if (existing >= 0) {
         // Same name, ASCII case aside: the entry keeps its place and takes the new data.
         const IMGDirectoryEntryWrap previous = directory[size_t(existing)];
+        history.NoteChange(existing, previous);
         directory[size_t(existing)] = wrap;
         room.NoteOffset(existing);
         if (version == 2 && !room.MakeRoom(DirectoryRoom::MovedRecords::WrittenAtOnce, dataWritten)) {
@@ -136,6 +137,7 @@ bool IMGClass::ImportEntry(const QByteArray &utf8Name, qint64 bytes,
             room.RecountFreeSlots();
             return false;
         }
+        history.NoteCounted();
         return true;
     }
 
@@ -147,5 +149,6 @@ bool IMGClass::ImportEntry(const QByteArray &utf8Name, qint64 bytes,
         room.RecountFreeSlots();
         return false;
     }
+    history.NoteCounted();
     return true;
 }

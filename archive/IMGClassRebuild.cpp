@@ -14,6 +14,7 @@ void IMGClass::Rebuild()
     BeginOperation();
     if (version == 0 || RefusesChanges())
         return;
+    history.Clear(); // the old data goes
 
     const QString imgPath = archivePath;
     const QString dirPath = dirFile.fileName();

@@ -31,10 +31,14 @@ bool IMGClass::RenameEntry(int row, const QString &newName)
     }
 
     BeginDirectoryChange();
+    history.Begin(EditStep::Kind::Rename, directory.size());
+    history.NoteChange(row, directory[size_t(row)]);
     directory[size_t(row)] = renamed;
     RebuildNameIndex();
     QString failedPath;
-    if (!CommitDirectoryChange(false, &failedPath)) {
+    const bool committed = CommitDirectoryChange(false, &failedPath);
+    EndHistoryStep(committed);
+    if (!committed) {
         // The old directory is back in memory and on the disk.
         ReportCommitFailure(failedPath);
         return false;

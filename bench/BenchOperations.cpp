@@ -123,6 +123,27 @@ int EngineOperation(const QString &name, Result &result, const QStringList &args
         result.Add(QStringLiteral("time"), Seconds([&] { img.DeleteEntries(chosen); }));
     } else if (name == QLatin1String("rebuild")) {
         result.Add(QStringLiteral("time"), Seconds([&] { img.Rebuild(); }));
+    } else if (name == QLatin1String("history")) {
+        // A rename, then 1,000 one-entry changes (renames and deletes in turn), the
+        // history's memory, and undos and redos of one-entry changes.
+        const int n = int(img.directory.size());
+        bool renamed = false;
+        result.Add(QStringLiteral("rename"),
+                   Seconds([&] { renamed = img.RenameEntry(n / 2, QStringLiteral("renamed.dff")); }));
+        if (!renamed)
+            return 1;
+        for (int k = 0; k < 1000; ++k) {
+            if (k % 2)
+                img.DeleteEntries(std::vector<int>{int(qint64(k) * (n - 1000) / 1000)});
+            else if (!img.RenameEntry(int(qint64(k) * (n - 1000) / 1000), QStringLiteral("r%1.dff").arg(k)))
+                return 1;
+        }
+        result.Add(QStringLiteral("history"), double(img.HistoryBytes()));
+        for (int k = 0; k < 10; ++k) {
+            result.Add(QStringLiteral("undo"), Seconds([&] { img.Undo(); }));
+            result.Add(QStringLiteral("redo"), Seconds([&] { img.Redo(); }));
+            img.Undo();
+        }
     } else {
         std::fprintf(stderr, "unknown operation %s\n", qPrintable(name));
         return 2;

@@ -290,6 +290,7 @@ private:
     void MeasureImportScaling();
     void MeasureExport();
     void MeasureDelete();
+    void MeasureHistory();
     void MeasureRebuild();
     void MeasureToolkit();
     void MeasureTable();
@@ -663,6 +664,47 @@ void Runner::MeasureDelete()
             rss};
     row.showRate = false;
     rows.push_back(row);
+}
+
+// Rename, undo and redo of one-entry changes at 100,000 entries, and what the
+// history of 1,000 one-entry changes holds. Only the directory changes: the
+// first bytes of the archive are put back after each run.
+void Runner::MeasureHistory()
+{
+    Snapshot snapshot;
+    snapshot.Take(hugePath, huge.directoryBytes + 2048);
+    std::vector<double> renames, undos, redos, bytes;
+    long rss = 0;
+    for (int r = 0; r < scale.runs; ++r) {
+        snapshot.Restore();
+        Settle();
+        const Spawned s = Operation(QStringLiteral("history"), {hugePath});
+        renames.push_back(Median(Values(s, QStringLiteral("rename"))));
+        undos.push_back(Median(Values(s, QStringLiteral("undo"))));
+        redos.push_back(Median(Values(s, QStringLiteral("redo"))));
+        bytes.push_back(Median(Values(s, QStringLiteral("history"))));
+        rss = std::max(rss, s.maxRssKiB);
+    }
+    snapshot.Restore();
+    const auto add = [&](const QString &label, const std::vector<double> &times) {
+        Row row{label, huge.entries, huge.directoryBytes, Median(times), QString(), 0, rss};
+        row.showRate = false;
+        JudgeTime(row, 0.030);
+        rows.push_back(row);
+    };
+    add(QStringLiteral("rename one entry, version 2"), renames);
+    add(QStringLiteral("undo of a one-entry change, version 2"), undos);
+    add(QStringLiteral("redo of a one-entry change, version 2"), redos);
+    const double mib = Median(bytes) / (1024.0 * 1024.0);
+    Row memory{QStringLiteral("history after 1,000 one-entry changes: %1 KiB").arg(Median(bytes) / 1024.0, 0, 'f', 1),
+               huge.entries, qint64(Median(bytes)), 0, QString(), 0, rss};
+    memory.showRate = false;
+    memory.target = QStringLiteral("≤ 1 MiB");
+    memory.verdict = mib <= 1.0 ? QStringLiteral("met") : QStringLiteral("**missed**");
+    rows.push_back(memory);
+    Log(QStringLiteral("history: rename %1, undo %2, redo %3, %4 bytes kept")
+            .arg(Duration(Median(renames)), Duration(Median(undos)), Duration(Median(redos)))
+            .arg(Median(bytes)));
 }
 
 void Runner::MeasureRebuild()
@@ -1161,6 +1203,7 @@ int Runner::Run()
     MeasureImportScaling();
     MeasureExport();
     MeasureDelete();
+    MeasureHistory();
     MeasureRebuild();
     MeasureToolkit();
     MeasureWindowAgainstCli();

@@ -16,7 +16,8 @@ AddCommand::AddCommand()
                          "ones, or those matching --regex). A file or entry whose name an entry already has "
                          "(ASCII case ignored) replaces that entry; the others are added at the end. Entries "
                          "are copied file to file, inside the kernel where the system can; the other archive "
-                         "is only read."),
+                         "is only read. A file given with its entry's NAME (--as) goes into that entry, which keeps its own "
+                         "name, letter case and place whatever the file is called."),
           {ArchivePositional(),
            {QStringLiteral("PATH..."),
             QStringLiteral("Files to import; a folder stands for the plain files directly inside it (no "
@@ -26,14 +27,36 @@ AddCommand::AddCommand()
           1, -1, ArchiveSession::Access::Change, Progress::Bar)
     , fromOption(QStringLiteral("from"), QStringLiteral("Copy entries of this archive instead of files."),
                  QStringLiteral("OTHER.img"))
+    , asOption(QStringLiteral("as"),
+               QStringLiteral("Put the one file given into the entry NAME (ASCII case ignored), which keeps "
+                              "its own name, letter case and place; NAME must be an entry's, or (--new) a new one."),
+               QStringLiteral("NAME"))
+    , newOption(QStringLiteral("new"),
+                QStringLiteral("A NAME (--as) that no entry has is added under that name."))
 {
     AddOption(fromOption);
+    AddOption(asOption);
+    AddOption(newOption);
     AddOption(RegexOption());
     AddOption(QuietOption());
 }
 
 int AddCommand::CheckArguments()
 {
+    if (IsSet(newOption) && !IsSet(asOption))
+        return UsageError(QStringLiteral("--new goes with --as NAME"));
+    if (IsSet(asOption)) {
+        if (IsSet(fromOption) || IsSet(RegexOption()))
+            return UsageError(QStringLiteral("--as takes one file, not --from or --regex"));
+        if (args.size() != 2)
+            return UsageError(QStringLiteral("--as NAME takes exactly one FILE"));
+        if (!QFileInfo(args.at(1)).isFile()) {
+            Console::Error(QStringLiteral("%1: no such file").arg(args.at(1)));
+            return ExitFailed;
+        }
+        files << args.at(1);
+        return ExitOk;
+    }
     if (IsSet(fromOption)) {
         if (args.size() > 1 && IsSet(RegexOption()))
             return UsageError(QStringLiteral("give entry names or --regex, not both"));
@@ -70,6 +93,8 @@ int AddCommand::RunOn(ArchiveSession &session, ProgressPrinter &progress)
 {
     if (IsSet(fromOption))
         return AddFromArchive(session, progress);
+    if (IsSet(asOption))
+        return AddAs(session, progress);
     progress.Start(files.size());
     session.img.ImportFiles(files);
     progress.Finish();
@@ -94,4 +119,21 @@ int AddCommand::AddFromArchive(ArchiveSession &session, ProgressPrinter &progres
     session.img.ImportEntriesFrom(source.img, rows);
     progress.Finish();
     return session.Errors() || source.Errors() ? ExitFailed : ExitOk;
+}
+
+int AddCommand::AddAs(ArchiveSession &session, ProgressPrinter &progress)
+{
+    const QString name = Value(asOption);
+    const int row = session.img.FindEntry(name.toUtf8());
+    if (row < 0 && !IsSet(newOption)) {
+        Console::Error(QStringLiteral("no entry named '%1' (--new adds it)").arg(name));
+        return ExitFailed;
+    }
+    progress.Start(1);
+    if (row >= 0)
+        session.img.ReplaceEntry(row, files.first());
+    else
+        session.img.ImportFileAs(files.first(), name);
+    progress.Finish();
+    return session.Errors() ? ExitFailed : ExitOk;
 }

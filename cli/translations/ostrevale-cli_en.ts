@@ -111,5 +111,38 @@
         <source> 不合法</source>
         <translation> is not valid</translation>
     </message>
+    <message numerus="yes">
+        <source>导入 %n 个文件</source>
+        <translation>
+            <numerusform>import of %n file</numerusform>
+            <numerusform>import of %n files</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>复制 %n 个条目</source>
+        <translation>
+            <numerusform>copy of %n entry</numerusform>
+            <numerusform>copy of %n entries</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>替换 %1</source>
+        <translation>replacement of %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>删除 %n 个条目</source>
+        <translation>
+            <numerusform>deletion of %n entry</numerusform>
+            <numerusform>deletion of %n entries</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>重命名</source>
+        <translation>rename</translation>
+    </message>
+    <message>
+        <source>重命名 %1 → %2</source>
+        <translation>rename of %1 to %2</translation>
+    </message>
 </context>
 </TS>

@@ -29,9 +29,11 @@ namespace {
 
 const char kChildVariable[] = "OSTREVALE_CRASH_TEST_CHILD";
 
-// In the child: one operation on the archive, as the window would run it.
-int RunChild(const QString &operation, const QStringList &args)
+// In the child: one operation on the archive, as the window would run it, then
+// the undos and redos that follow it ("delete+undo+redo").
+int RunChild(const QString &operations, const QStringList &args)
 {
+    const QString operation = operations.section('+', 0, 0);
     IMGClass img;
     if (operation.startsWith("create"))
         return img.CreateArchive(args.value(0), operation.right(1).toInt()) ? 0 : 3;
@@ -47,7 +49,8 @@ int RunChild(const QString &operation, const QStringList &args)
     } else if (operation == "rebuild") {
         img.Rebuild();
     } else if (operation == "rename") {
-        return img.RenameEntry(args.value(1).toInt(), args.value(2)) ? 0 : 3;
+        if (!img.RenameEntry(args.value(1).toInt(), args.value(2)))
+            return 3;
     } else if (operation == "convert") {
         return img.ConvertTo(args.value(1), args.value(2).toInt(), args.value(3) == "force") ? 0 : 3;
     } else if (operation == "importfrom") {
@@ -58,6 +61,14 @@ int RunChild(const QString &operation, const QStringList &args)
         for (size_t i = 0; i < all.size(); ++i)
             all[i] = int(i);
         img.ImportEntriesFrom(source, all);
+    }
+    for (const QString &then : operations.split('+').mid(1)) {
+        if (then == "undo")
+            img.Undo();
+        else
+            img.Redo();
+        if (!img.LastError().isEmpty())
+            return 3;
     }
     return 0;
 }
@@ -293,6 +304,20 @@ void TestCrash::everyStepLeavesAWholeArchive_data()
     QTest::newRow("version 2 full, add from an archive, new names that move data")
         << 2 << true << "importfrom" << fresh;
     QTest::newRow("version 2 full, convert to version 1") << 2 << true << "convert" << QStringList{"1"};
+    // Undo and redo: the operation, then its undo (and redo) in the same process.
+    for (int v : {1, 2}) {
+        const QString version = QStringLiteral("version %1, ").arg(v);
+        QTest::newRow(qPrintable(version + "import, undo")) << v << false << "import+undo" << mixed;
+        QTest::newRow(qPrintable(version + "import, undo, redo")) << v << false << "import+undo+redo" << mixed;
+        QTest::newRow(qPrintable(version + "delete, undo")) << v << false << "delete+undo" << QStringList{"2", "0"};
+        QTest::newRow(qPrintable(version + "delete, undo, redo"))
+            << v << false << "delete+undo+redo" << QStringList{"2", "0"};
+        QTest::newRow(qPrintable(version + "rename, undo"))
+            << v << false << "rename+undo" << QStringList{"2", "road.txd"};
+    }
+    QTest::newRow("version 2 full, import that moves data, undo, redo")
+        << 2 << true << "import+undo+redo" << fresh;
+    QTest::newRow("version 2 full, delete, undo") << 2 << true << "delete+undo" << QStringList{"2", "0"};
 }
 
 void TestCrash::everyStepLeavesAWholeArchive()
@@ -316,6 +341,10 @@ void TestCrash::tornDirectoryWriteLeavesAWholeArchive_data()
     QTest::newRow("rename") << 2 << true << "rename" << QStringList{"2", "road.txd"};
     QTest::newRow("add from an archive, moving data")
         << 2 << true << "importfrom" << QStringList{"new.dff", "last.bin", "empty.col"};
+    QTest::newRow("import that moves data, undo, redo")
+        << 2 << true << "import+undo+redo" << QStringList{"new.dff", "last.bin", "empty.col"};
+    QTest::newRow("delete, undo, redo") << 2 << true << "delete+undo+redo" << QStringList{"2", "0"};
+    QTest::newRow("rename, undo") << 2 << true << "rename+undo" << QStringList{"2", "road.txd"};
 }
 
 void TestCrash::tornDirectoryWriteLeavesAWholeArchive()
@@ -333,6 +362,11 @@ void TestCrash::runScenario(bool tearing)
     QFETCH(bool, full);
     QFETCH(QString, operation);
     QFETCH(QStringList, arguments);
+    // "delete+undo": the operation, then the history's steps; a finished run that
+    // undid more than it redid leaves the old archive.
+    const QString operations = operation;
+    operation = operations.section('+', 0, 0);
+    const bool undone = operations.count("+undo") > operations.count("+redo");
     const std::vector<Record> records = Fixture(full);
     const QString p = path("crash.img");
     // Run once more through links (see tests/archive/CMakeLists.txt): the operations are
@@ -408,7 +442,7 @@ void TestCrash::runScenario(bool tearing)
 
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kChildVariable, operation);
+        env.insert(kChildVariable, operations);
         if (!tearing)
             env.insert("OSTREVALE_CRASH_AFTER_STEP", QString::number(k));
         else if (k == 0)
@@ -535,7 +569,10 @@ void TestCrash::runScenario(bool tearing)
         QVERIFY(!throughLinks || (QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden) ==
                                   QStringList{"crash.dir", "crash.img"}));
 
-        if (finished) {
+        if (finished && undone) {
+            QCOMPARE(Names(now), Names(old));
+            QCOMPARE(VerifyArchive(p, version, old), QString());
+        } else if (finished) {
             const int added = importing ? arguments.size() - targets.size() : 0;
             const int removed = operation == "delete" ? arguments.size() : 0;
             QCOMPARE(int(now.size()), int(old.size()) + added - removed);

@@ -76,6 +76,8 @@ private slots:
     void addFrom();
     void addFromErrors_data();
     void addFromErrors();
+    void addAs_data();
+    void addAs();
     void extractNumbersDuplicates_data();
     void extractNumbersDuplicates();
     void cat_data();
@@ -412,6 +414,65 @@ void TestCliToolkit::addFromErrors()
     QTEST(r.err, "err");
     QCOMPARE(r.exitCode, status);
     QCOMPARE(FolderSnapshot(dir.path()), before);
+}
+
+void TestCliToolkit::addAs_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<QStringList>("names"); // of a.img afterwards
+    QTest::addColumn<int>("replaced");      // the entry holding tuned.bin's bytes, or -1
+    const QStringList old = {"infernus.dff", "Generic.TXD"};
+    for (int v : {1, 2}) {
+        const QString tag = QStringLiteral("version %1, ").arg(v);
+        QTest::newRow(qPrintable(tag + "an entry, its own name kept"))
+            << v << QStringList{"add", "a.img", "tuned.bin", "--as", "infernus.dff"} << 0 << "" << old << 0;
+        QTest::newRow(qPrintable(tag + "ASCII case ignored, the entry's case kept"))
+            << v << QStringList{"add", "a.img", "tuned.bin", "--as", "generic.txd"} << 0 << "" << old << 1;
+        QTest::newRow(qPrintable(tag + "--new, an entry of that name"))
+            << v << QStringList{"add", "a.img", "tuned.bin", "--as", "INFERNUS.DFF", "--new"} << 0 << "" << old
+            << 0;
+        QTest::newRow(qPrintable(tag + "--new, a new entry"))
+            << v << QStringList{"add", "a.img", "tuned.bin", "--as", "new.dff", "--new"} << 0 << ""
+            << old + QStringList{"new.dff"} << 2;
+        QTest::newRow(qPrintable(tag + "no such entry"))
+            << v << QStringList{"add", "a.img", "tuned.bin", "--as", "new.dff"} << 1
+            << kErr + "no entry named 'new.dff' (--new adds it)\n" << old << -1;
+    }
+    QTest::newRow("two files") << 2 << QStringList{"add", "a.img", "tuned.bin", "tuned.bin", "--as", "x"} << 2
+                               << UsageErr("add", "--as NAME takes exactly one FILE") << old << -1;
+    QTest::newRow("--as with --from") << 2 << QStringList{"add", "a.img", "--from", "a.img", "--as", "x"} << 2
+                                      << UsageErr("add", "--as takes one file, not --from or --regex") << old
+                                      << -1;
+    QTest::newRow("--new without --as") << 2 << QStringList{"add", "a.img", "tuned.bin", "--new"} << 2
+                                        << UsageErr("add", "--new goes with --as NAME") << old << -1;
+    QTest::newRow("a folder") << 2 << QStringList{"add", "a.img", ".", "--as", "infernus.dff"} << 1
+                              << kErr + ".: no such file\n" << old << -1;
+}
+
+// add FILE --as NAME: one file into one entry, whatever the file is called.
+void TestCliToolkit::addAs()
+{
+    QFETCH(int, version);
+    QFETCH(QStringList, args);
+    QFETCH(int, replaced);
+    QVERIFY(WriteArchive(path("a.img"), version,
+                         {{"infernus.dff", Pattern(1, 3000)}, {"Generic.TXD", Pattern(2, 100)}}));
+    QVERIFY(WriteFile(path("tuned.bin"), Pattern(9, 5000)));
+    const CliResult r = RunCli(dir.path(), args);
+    QTEST(r.err, "err");
+    QTEST(r.exitCode, "status");
+    QStringList names;
+    const std::vector<Record> records = ReadRecords(path("a.img"), version);
+    for (const Record &rec : records)
+        names << QString::fromUtf8(rec.name);
+    QTEST(names, "names");
+    const QByteArray img = ReadFile(path("a.img"));
+    for (int i = 0; i < int(records.size()); ++i)
+        QCOMPARE(EntryData(img, records[size_t(i)]).startsWith(Pattern(9, 5000)), i == replaced);
+    QCOMPARE(RunCli(dir.path(), {"check", "a.img"}).exitCode, 0);
 }
 
 void TestCliToolkit::extractNumbersDuplicates_data()

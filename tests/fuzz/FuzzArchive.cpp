@@ -644,6 +644,45 @@ void ImportFromArchive(IMGClass &img, const QString &root, const QString &path)
 
 } // namespace
 
+// Undoes every change back to the archive as it was opened, then redoes them all:
+// the names, sizes and bytes of each end come back, whatever data moved meanwhile.
+void UndoAndRedoEverything(IMGClass &img, const QString &path, const std::vector<IMGDirectoryEntryWrap> &opened,
+                           const EntryBytes &openedBytes)
+{
+    const std::vector<IMGDirectoryEntryWrap> changed = img.directory;
+    const EntryBytes changedBytes = ReadEntries(img);
+    const auto requireState = [&](const std::vector<IMGDirectoryEntryWrap> &want, const EntryBytes &wantBytes,
+                                  const char *what) {
+        RequireConsistent(img, path, what);
+        Require(img.directory.size() == want.size(), what);
+        const EntryBytes now = ReadEntries(img);
+        for (size_t i = 0; i < want.size(); ++i) {
+            const IMGDirectoryEntry &e = img.directory[i].entry;
+            Require(std::equal(e.name, e.name + kEntryNameFieldSize, want[i].entry.name) &&
+                        e.size == want[i].entry.size && e.reserved == want[i].entry.reserved,
+                    what);
+            if (wantBytes.kept && now.kept)
+                Require(KeepsBytes(wantBytes.data[i], now.data[i], e.size), what);
+        }
+    };
+    int undone = 0;
+    for (; img.CanUndo() && undone < 16; ++undone) {
+        img.Undo();
+        if (!img.LastError().isEmpty())
+            return; // a directory that cannot be written (a full disk): the history stays
+        RequireConsistent(img, path, "the directory on the disk matches after an undo");
+    }
+    Require(!img.CanUndo(), "every change can be undone");
+    requireState(opened, openedBytes, "undoing every change gives back the archive as opened");
+    for (int i = 0; i < undone; ++i) {
+        img.Redo();
+        if (!img.LastError().isEmpty())
+            return;
+    }
+    Require(!img.CanRedo(), "every change can be redone");
+    requireState(changed, changedBytes, "redoing every change gives back the changed archive");
+}
+
 int FuzzArchiveInput(const uint8_t *data, size_t size)
 {
     if (size < 4)
@@ -745,6 +784,9 @@ int FuzzArchiveInput(const uint8_t *data, size_t size)
 
     // Delete one entry.
     EntryBytes before = ReadEntries(img);
+    // The archive as opened, for undoing every change below.
+    const std::vector<IMGDirectoryEntryWrap> opened = img.directory;
+    const EntryBytes openedBytes = before;
     if (count > 0) {
         const int doomed = (options >> 2) % count;
         std::vector<IMGDirectoryEntryWrap> old = img.directory;
@@ -833,6 +875,29 @@ int FuzzArchiveInput(const uint8_t *data, size_t size)
             Require(EntryName(img.directory[size_t(last)].entry) == QLatin1String("renamed.bin"),
                     "a renamed entry has its new name");
     }
+
+    // Replace the middle entry with a file of another name: it keeps its own name and place.
+    if (!img.directory.empty()) {
+        const int middle = int(img.directory.size()) / 2;
+        const std::vector<IMGDirectoryEntryWrap> old = img.directory;
+        errors.clear();
+        img.ReplaceEntry(middle, sources.first());
+        RequireConsistent(img, path, "the directory on the disk matches after a replace");
+        Require(img.directory.size() == old.size(), "a replace keeps every entry");
+        for (size_t i = 0; errors.isEmpty() && i < old.size(); ++i) {
+            const IMGDirectoryEntry &now = img.directory[i].entry;
+            Require(std::equal(now.name, now.name + kEntryNameFieldSize, old[i].entry.name),
+                    "a replace keeps every name");
+            if (int(i) == middle) {
+                bool ok = false;
+                Require(ArchiveIO::ReadAt(img.imgFile, SectorToBytes(now.offset), qint64(now.size) * SECTOR_SIZE, &ok)
+                                .startsWith(content) && ok,
+                        "a replaced entry holds the file");
+            }
+        }
+    }
+    UndoAndRedoEverything(img, path, opened, openedBytes);
+    before = ReadEntries(img);
 
     // Rebuild, when the new layout stays small, and open the result.
     qint64 layout = 0;

@@ -5,8 +5,9 @@
 // numbered export, WriteEntryTo, CompareWith (with itself, with a copy changed in
 // one byte, with its convert), ConvertTo both ways, ImportEntriesFrom (into a fresh
 // archive, into a copy of itself, and refused from itself), then delete, import,
-// rename and rebuild. Shared by the libFuzzer target and the test that
-// replays the committed corpus, so both run exactly the same code.
+// rename, replace, undo of them all and redo, and rebuild. Shared by the libFuzzer
+// target and the test that replays the committed corpus, so both run exactly the
+// same code.
 //
 // Input layout:
 //   byte 0     options: bit 0 no .dir file beside the .img; bit 1 import a file
