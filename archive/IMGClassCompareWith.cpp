@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <deque>
+#include <functional>
 
 namespace {
 
@@ -29,30 +30,19 @@ struct Pair
     int b;
 };
 
-} // namespace
+using Directory = std::vector<IMGDirectoryEntryWrap>;
 
-bool IMGClass::CompareWith(const IMGClass &other, ArchiveDifference &difference)
+// Pairs A's entries with B's: unpaired ones of A are removed, of B added; pairs
+// of different sector counts are changed, and the pairs left to read are returned.
+std::vector<Pair> PairEntries(const Directory &a, const Directory &b, ArchiveDifference &difference,
+                              std::vector<char> &changed)
 {
-    BeginOperation();
-    difference = ArchiveDifference();
-    ArchiveReader readerA(*this);
-    ArchiveReader readerB(other);
-    for (ArchiveReader *reader : {&readerA, &readerB}) {
-        if (!reader->IsOpen()) {
-            emit ErrorOccoured({tr("打开 "), reader->Path(), tr(" 失败")});
-            return false;
-        }
-    }
-    const std::vector<IMGDirectoryEntryWrap> &a = directory;
-    const std::vector<IMGDirectoryEntryWrap> &b = other.directory;
-
     QHash<QByteArray, std::deque<int>> unpairedB;
     unpairedB.reserve(int(std::min<size_t>(b.size(), INT_MAX)));
     for (size_t i = 0; i < b.size(); ++i)
         unpairedB[PairingKey(b[i].entry)].push_back(int(i));
     std::vector<char> pairedB(b.size(), 0);
     std::vector<Pair> toRead;
-    std::vector<char> changed(a.size(), 0);
     for (size_t i = 0; i < a.size(); ++i) {
         const auto found = unpairedB.find(PairingKey(a[i].entry));
         if (found == unpairedB.end() || found->empty()) {
@@ -71,11 +61,107 @@ bool IMGClass::CompareWith(const IMGClass &other, ArchiveDifference &difference)
     for (size_t j = 0; j < b.size(); ++j)
         if (!pairedB[j])
             difference.added.push_back(int(j));
+    return toRead;
+}
+
+// Both archives read side by side, the pairs in A's data order, compared byte
+// for byte. The reader that failed, or null.
+ArchiveReader *CompareSideBySide(ArchiveReader &readerA, ArchiveReader &readerB, const Directory &a,
+                                 const Directory &b, const std::vector<Pair> &toRead, std::vector<char> &changed,
+                                 const std::function<void()> &step)
+{
+    QByteArray pieceA;
+    QByteArray pieceB;
+    for (const Pair &p : toRead) {
+        step();
+        const IMGDirectoryEntry &ea = a[size_t(p.a)].entry;
+        const IMGDirectoryEntry &eb = b[size_t(p.b)].entry;
+        const qint64 bytes = qint64(ea.size) * SECTOR_SIZE;
+        for (qint64 at = 0; at < bytes; at += kComparePiece) {
+            if (!readerA.ReadSectors(ea, at, kComparePiece, pieceA))
+                return &readerA;
+            if (!readerB.ReadSectors(eb, at, kComparePiece, pieceB))
+                return &readerB;
+            if (pieceA != pieceB) {
+                changed[size_t(p.a)] = 1;
+                break;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// A SHA-256 of each pair's sectors on one side (`ofA`), read in that archive's own
+// data order; `step`, when given, is called before each.
+bool DigestsOf(ArchiveReader &reader, const Directory &entries, const std::vector<Pair> &toRead, bool ofA,
+               const std::function<void()> &step, std::vector<QByteArray> &digests)
+{
+    const auto entryOf = [&](size_t k) { return size_t(ofA ? toRead[k].a : toRead[k].b); };
+    std::vector<size_t> order(toRead.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+        return entries[entryOf(x)].entry.offset < entries[entryOf(y)].entry.offset;
+    });
+    digests.assign(toRead.size(), QByteArray());
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray piece;
+    for (const size_t k : order) {
+        if (step)
+            step();
+        const IMGDirectoryEntry &e = entries[entryOf(k)].entry;
+        const qint64 bytes = qint64(e.size) * SECTOR_SIZE;
+        hash.reset();
+        for (qint64 at = 0; at < bytes; at += kComparePiece) {
+            if (!reader.ReadSectors(e, at, kComparePiece, piece))
+                return false;
+            hash.addData(piece);
+        }
+        digests[k] = hash.result();
+    }
+    return true;
+}
+
+// Each archive read once in its own order, the pairs compared by their digests;
+// a pair's step comes as the second archive's side is read. The reader that failed, or null.
+ArchiveReader *CompareByDigests(ArchiveReader &readerA, ArchiveReader &readerB, const Directory &a,
+                                const Directory &b, const std::vector<Pair> &toRead, std::vector<char> &changed,
+                                const std::function<void()> &step)
+{
+    std::vector<QByteArray> digestsA;
+    std::vector<QByteArray> digestsB;
+    if (!DigestsOf(readerA, a, toRead, true, nullptr, digestsA))
+        return &readerA;
+    if (!DigestsOf(readerB, b, toRead, false, step, digestsB))
+        return &readerB;
+    for (size_t k = 0; k < toRead.size(); ++k)
+        if (digestsA[k] != digestsB[k])
+            changed[size_t(toRead[k].a)] = 1;
+    return nullptr;
+}
+
+} // namespace
+
+bool IMGClass::CompareWith(const IMGClass &other, ArchiveDifference &difference)
+{
+    BeginOperation();
+    difference = ArchiveDifference();
+    ArchiveReader readerA(*this);
+    ArchiveReader readerB(other);
+    for (ArchiveReader *reader : {&readerA, &readerB}) {
+        if (!reader->IsOpen()) {
+            emit ErrorOccoured({tr("打开 "), reader->Path(), tr(" 失败")});
+            return false;
+        }
+    }
+    const Directory &a = directory;
+    const Directory &b = other.directory;
+    std::vector<char> changed(a.size(), 0);
+    std::vector<Pair> toRead = PairEntries(a, b, difference, changed);
 
     // In the order of A's data. When B's data of the pairs lies in the same order
     // (the usual case: one archive edited from the other), both are read side by
-    // side and compared byte for byte. Otherwise each is read once in its own
-    // order and the pairs are compared by a SHA-256 of their sectors.
+    // side; otherwise each is read once in its own order and compared by digests.
     std::stable_sort(toRead.begin(), toRead.end(), [&](const Pair &x, const Pair &y) {
         return a[size_t(x.a)].entry.offset < a[size_t(y.a)].entry.offset;
     });
@@ -83,75 +169,17 @@ bool IMGClass::CompareWith(const IMGClass &other, ArchiveDifference &difference)
         return b[size_t(x.b)].entry.offset < b[size_t(y.b)].entry.offset;
     });
 
-    QByteArray pieceA;
-    QByteArray pieceB;
-    const auto failRead = [&](ArchiveReader &reader) {
-        emit ErrorOccoured({tr("读取 "), reader.Path(), tr(" 失败")});
-        return false;
-    };
-    const auto step = [this] { Step(nullptr, QString()); };
-
     // One step for every entry of this archive: those that need no reading now,
     // the others as their comparison ends.
+    const std::function<void()> step = [this] { Step(nullptr, QString()); };
     for (size_t i = toRead.size(); i < a.size(); ++i)
         step();
-    if (sameOrder) {
-        for (const Pair &p : toRead) {
-            step();
-            const IMGDirectoryEntry &ea = a[size_t(p.a)].entry;
-            const IMGDirectoryEntry &eb = b[size_t(p.b)].entry;
-            const qint64 bytes = qint64(ea.size) * SECTOR_SIZE;
-            for (qint64 at = 0; at < bytes; at += kComparePiece) {
-                if (!readerA.ReadSectors(ea, at, kComparePiece, pieceA))
-                    return failRead(readerA);
-                if (!readerB.ReadSectors(eb, at, kComparePiece, pieceB))
-                    return failRead(readerB);
-                if (pieceA != pieceB) {
-                    changed[size_t(p.a)] = 1;
-                    break;
-                }
-            }
-        }
-    } else {
-        const auto digestsOf = [&](ArchiveReader &reader, const std::vector<IMGDirectoryEntryWrap> &entries,
-                                   bool ofA, std::vector<QByteArray> &digests) {
-            // A pair is compared once the second archive's side is read.
-            std::vector<size_t> order(toRead.size());
-            for (size_t k = 0; k < order.size(); ++k)
-                order[k] = k;
-            std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
-                const int ex = ofA ? toRead[x].a : toRead[x].b;
-                const int ey = ofA ? toRead[y].a : toRead[y].b;
-                return entries[size_t(ex)].entry.offset < entries[size_t(ey)].entry.offset;
-            });
-            digests.assign(toRead.size(), QByteArray());
-            QCryptographicHash hash(QCryptographicHash::Sha256);
-            for (const size_t k : order) {
-                if (!ofA)
-                    step();
-                const IMGDirectoryEntry &e = entries[size_t(ofA ? toRead[k].a : toRead[k].b)].entry;
-                const qint64 bytes = qint64(e.size) * SECTOR_SIZE;
-                hash.reset();
-                for (qint64 at = 0; at < bytes; at += kComparePiece) {
-                    if (!reader.ReadSectors(e, at, kComparePiece, pieceA))
-                        return false;
-                    hash.addData(pieceA);
-                }
-                digests[k] = hash.result();
-            }
-            return true;
-        };
-        std::vector<QByteArray> digestsA;
-        std::vector<QByteArray> digestsB;
-        if (!digestsOf(readerA, a, true, digestsA))
-            return failRead(readerA);
-        if (!digestsOf(readerB, b, false, digestsB))
-            return failRead(readerB);
-        for (size_t k = 0; k < toRead.size(); ++k)
-            if (digestsA[k] != digestsB[k])
-                changed[size_t(toRead[k].a)] = 1;
+    ArchiveReader *failed = sameOrder ? CompareSideBySide(readerA, readerB, a, b, toRead, changed, step)
+                                      : CompareByDigests(readerA, readerB, a, b, toRead, changed, step);
+    if (failed) {
+        emit ErrorOccoured({tr("读取 "), failed->Path(), tr(" 失败")});
+        return false;
     }
-
     for (size_t i = 0; i < a.size(); ++i)
         if (changed[i])
             difference.changed.push_back(int(i));
