@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -29,16 +30,18 @@ namespace {
 
 const char kChildVariable[] = "OSTREVALE_CRASH_TEST_CHILD";
 
-// In the child: one operation on the archive, as the window would run it, then
-// the undos and redos that follow it ("delete+undo+redo").
-int RunChild(const QString &operations, const QStringList &args)
+// One operation on the archive, as the window would run it, then the undos and
+// redos that follow it ("delete+undo+redo"); `afterEach` is called after each.
+int RunOperations(IMGClass &img, const QString &operations, const QStringList &args,
+                  const std::function<void()> &afterEach = nullptr)
 {
     const QString operation = operations.section('+', 0, 0);
-    IMGClass img;
     if (operation.startsWith("create"))
         return img.CreateArchive(args.value(0), operation.right(1).toInt()) ? 0 : 3;
     if (!img.OpenArchive(args.value(0)))
         return 2;
+    if (afterEach)
+        afterEach();
     if (operation == "import") {
         img.ImportFiles(args.mid(1));
     } else if (operation == "delete") {
@@ -62,6 +65,8 @@ int RunChild(const QString &operations, const QStringList &args)
             all[i] = int(i);
         img.ImportEntriesFrom(source, all);
     }
+    if (afterEach)
+        afterEach();
     for (const QString &then : operations.split('+').mid(1)) {
         if (then == "undo")
             img.Undo();
@@ -69,8 +74,17 @@ int RunChild(const QString &operations, const QStringList &args)
             img.Redo();
         if (!img.LastError().isEmpty())
             return 3;
+        if (afterEach)
+            afterEach();
     }
     return 0;
+}
+
+// In the child: the operations on an archive of its own.
+int RunChild(const QString &operations, const QStringList &args)
+{
+    IMGClass img;
+    return RunOperations(img, operations, args);
 }
 
 #ifdef OSTREVALE_FAULT_INJECTION
@@ -232,6 +246,8 @@ private slots:
     void everyStepLeavesAWholeArchive();
     void tornDirectoryWriteLeavesAWholeArchive_data();
     void tornDirectoryWriteLeavesAWholeArchive();
+    void freeSlotsAreCountedAfterEveryOperation_data();
+    void freeSlotsAreCountedAfterEveryOperation();
     void cleanupTestCase();
 
 private:
@@ -323,6 +339,61 @@ void TestCrash::everyStepLeavesAWholeArchive_data()
 void TestCrash::everyStepLeavesAWholeArchive()
 {
     runScenario(false);
+}
+
+void TestCrash::freeSlotsAreCountedAfterEveryOperation_data()
+{
+    everyStepLeavesAWholeArchive_data();
+}
+
+// The room of a version 2 directory that the archive object keeps must be the room
+// counted afresh from its entries, and what a fresh opening counts, after every
+// operation of the scenarios above, an emptied archive included.
+void TestCrash::freeSlotsAreCountedAfterEveryOperation()
+{
+#ifndef OSTREVALE_FAULT_INJECTION
+    QSKIP("needs a build with OSTREVALE_FAULT_INJECTION");
+#else
+    QFETCH(int, version);
+    QFETCH(bool, full);
+    QFETCH(QString, operation);
+    QFETCH(QStringList, arguments);
+    const QString first = operation.section('+', 0, 0);
+    if (version != 2 || first == "rebuild" || first == "convert" || first.startsWith("create"))
+        QSKIP("the archive is closed or not changed in place");
+    const QString p = path("room.img");
+    QVERIFY(WriteVer2(p, Fixture(full)));
+    QStringList args = {p};
+    if (first == "importfrom") {
+        args << path("from.img");
+        QVERIFY(WriteImportSource(args.last(), 1, arguments));
+    } else if (first == "import") {
+        for (const QString &name : arguments) {
+            args << path(name);
+            QVERIFY(WriteFile(args.last(), Sources().at(name)));
+        }
+    } else {
+        args << arguments;
+    }
+    IMGClass img;
+    QStringList wrong;
+    int checked = 0;
+    const int code = RunOperations(img, operation, args, [&] {
+        ++checked;
+        const int fresh = Ver2FreeDirectorySlots(LowestOffset(img.directory), qint64(img.directory.size()));
+        IMGClass reopened;
+        const bool opened = reopened.OpenArchive(p, IMGClass::OpenReadOnly);
+        if (img.freeDirectorySlots != fresh || !opened || reopened.freeDirectorySlots != fresh)
+            wrong << QStringLiteral("after step %1: kept %2, counted %3, a fresh opening %4")
+                         .arg(checked)
+                         .arg(img.freeDirectorySlots)
+                         .arg(fresh)
+                         .arg(opened ? QString::number(reopened.freeDirectorySlots) : QStringLiteral("fails"));
+    });
+    QCOMPARE(code, 0);
+    QCOMPARE(checked, 2 + operation.count('+'));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
+#endif
 }
 
 // A power cut can tear a write: a version 2 directory (written where it stands)
