@@ -27,8 +27,10 @@ int CatCommand::RunOn(ArchiveSession &session, ProgressPrinter &)
         return ExitFailed;
     }
     std::fflush(stdout);
+    // Through the descriptor, not the stream: the stream's buffer would keep a full
+    // device's refusal until after the entry was reported as written.
     QFile out;
-    if (!out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    if (!out.open(fileno(stdout), QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         Console::Error(QStringLiteral("standard output cannot be written"));
         return ExitFailed;
     }

@@ -542,6 +542,18 @@ void TestCliToolkit::cat()
     QCOMPARE(r.err, kErr + "no entry named 'none.dff'\n");
     QCOMPARE(r.out, QString());
     QCOMPARE(r.exitCode, 1);
+
+    // A full device takes nothing: the failure is said, never taken for success.
+    if (!QFileInfo::exists("/dev/full"))
+        return;
+    QProcess full;
+    full.setWorkingDirectory(dir.path());
+    full.setStandardOutputFile("/dev/full");
+    // One sector: less than a stream buffers, so only a write of its own meets the refusal.
+    full.start(QStringLiteral(OSTREVALE_CLI_PATH), {"cat", "a.img", "Last.txd"});
+    QVERIFY(full.waitForFinished(60000));
+    QCOMPARE(full.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(full.readAllStandardError()), kErr + "writing standard output failed\n");
 }
 
 void TestCliToolkit::listLongAndInfo_data()
