@@ -366,7 +366,7 @@ bool IMGClass::CreateArchive(const QString &path, int newVersion)
             return false;
         }
     } else {
-        const QByteArray header = QByteArray(VER2_MAGIC) + QByteArray(kVer2HeaderSize - kVer2MagicSize, 0);
+        const QByteArray header = QByteArray(kVer2Magic) + QByteArray(kVer2HeaderSize - kVer2MagicSize, 0);
         if (!ArchiveIO::WriteAt(img, 0, header) || !ArchiveIO::Resize(img, header.size())) {
             ReportWriteFailure(path);
             return false;

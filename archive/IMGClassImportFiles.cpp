@@ -116,7 +116,7 @@ bool IMGClass::ImportEntry(const QByteArray &utf8Name, qint64 bytes,
         // A version 1 data file that begins with "VER2" would open as version 2:
         // such an entry moves to sector 1.
         if (version == 1 && wrap.entry.offset == 0 &&
-            ArchiveIO::ReadAt(imgFile, 0, kVer2MagicSize) == VER2_MAGIC) {
+            ArchiveIO::ReadAt(imgFile, 0, kVer2MagicSize) == kVer2Magic) {
             if (!ArchiveIO::Resize(imgFile, before) || !writeData(SectorToBytes(1))) {
                 ArchiveIO::Resize(imgFile, before);
                 return false;

@@ -22,7 +22,7 @@ bool FirstDataBeginsVer2(QFile &source, const std::vector<IMGDirectoryEntryWrap>
         char magic[kVer2MagicSize] = {};
         const qint64 read = ArchiveIO::ReadSmallAt(source, SectorToBytes(wrap.entry.offset), magic, kVer2MagicSize);
         *ok = read >= 0;
-        return read == kVer2MagicSize && QByteArray(magic, kVer2MagicSize) == VER2_MAGIC;
+        return read == kVer2MagicSize && QByteArray(magic, kVer2MagicSize) == kVer2Magic;
     }
     return false;
 }

@@ -175,7 +175,7 @@ QByteArray EncodeVer2Directory(const std::vector<IMGDirectoryEntryWrap> &directo
     // that disagrees with the records behind it.
     QByteArray bytes(int(kVer2HeaderSize + directory.size() * kDirectoryRecordSize), Qt::Uninitialized);
     AdviseLargePages(bytes.data(), size_t(bytes.size()));
-    std::copy(VER2_MAGIC, VER2_MAGIC + kVer2MagicSize, bytes.data());
+    std::copy(kVer2Magic, kVer2Magic + kVer2MagicSize, bytes.data());
     WriteUInt32LE(quint32(directory.size()), bytes.data() + 4);
     for (size_t i = 0; i < directory.size(); ++i)
         EncodeEntry(directory[i].entry, bytes.data() + kVer2HeaderSize + i * kDirectoryRecordSize);

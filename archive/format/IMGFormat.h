@@ -11,7 +11,7 @@ constexpr qint64 SECTOR_SIZE = 2048;
 // One directory record on disk.
 constexpr qint64 kDirectoryRecordSize = 32;
 // The first four bytes of a version 2 archive.
-constexpr char VER2_MAGIC[] = "VER2";
+constexpr char kVer2Magic[] = "VER2";
 constexpr int kVer2MagicSize = 4;
 // The magic and the entry count in front of a version 2 directory.
 constexpr qint64 kVer2HeaderSize = 8;
