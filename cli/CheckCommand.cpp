@@ -5,9 +5,7 @@
 #include "cli/Console.h"
 #include "cli/EntryReport.h"
 #include "cli/ProgressPrinter.h"
-#include "renderware/RenderWareCheck.h"
-
-#include <algorithm>
+#include "renderware/StrictCheck.h"
 
 CheckCommand::CheckCommand()
     : ArchiveCommand(
@@ -36,19 +34,52 @@ CheckCommand::CheckCommand()
 
 int CheckCommand::RunOn(ArchiveSession &session, ProgressPrinter &progress)
 {
+    StrictCheck strict(session.img);
     ArchiveChecker checker(session.img);
-    checker.onEntry = [&progress](int, const QString &name) {
+    const auto onEntry = [&progress](int, const QString &name) {
         progress.SetLabel(name);
         progress.Step();
     };
+    strict.onEntry = onEntry;
+    checker.onEntry = onEntry;
     progress.Start(int(session.img.directory.size()));
-    const std::vector<ArchiveProblem> problems =
-        IsSet(strictOption) ? checker.CheckStrict() : checker.Check();
+    std::vector<CheckFinding> findings;
+    if (IsSet(strictOption)) {
+        findings = strict.Run();
+    } else {
+        for (const ArchiveProblem &problem : checker.Check())
+            findings.push_back({CheckFinding::Source::Archive, problem, {}});
+    }
     progress.Finish();
+    const int diskProblems = ReportStoppedReplacement() ? 0 : 1;
+
+    const qint64 dataFileBytes = session.img.imgFile.size();
+    const std::vector<ContentType> &types = IsSet(strictOption) ? strict.ContentTypes() : checker.ContentTypes();
+    QString text;
+    for (const CheckFinding &finding : findings) {
+        if (finding.source == CheckFinding::Source::Archive)
+            text += EntryReport::Problem(finding.archive, session.img.directory, dataFileBytes, types);
+        else
+            text += EntryReport::EntryLabel(session.img.directory, finding.renderWare.entry) +
+                    QStringLiteral(": ") + EntryReport::RenderWareFinding(finding.renderWare);
+        text += QLatin1Char('\n');
+    }
+    const size_t entries = session.img.directory.size();
+    const size_t found = findings.size() + size_t(diskProblems);
+    text += QStringLiteral("%1 %2 checked, %3 %4 found\n")
+                .arg(entries)
+                .arg(QLatin1String(entries == 1 ? "entry" : "entries"))
+                .arg(found)
+                .arg(QLatin1String(found == 1 ? "problem" : "problems"));
+    Console::Out(text);
+    return found == 0 ? ExitOk : ExitFailed;
+}
+
+bool CheckCommand::ReportStoppedReplacement() const
+{
     // The entries were read as completing a stopped replacement will leave them;
     // whoever reads the files directly sees them as they lie.
     const StoppedReplacement stopped = StoppedReplacement::Of(archivePath);
-    const int diskProblems = stopped.FilesAreTheArchive() ? 0 : 1;
     if (!stopped.FilesAreTheArchive()) {
         QStringList pairs;
         for (const StoppedReplacement::Unfinished &file : stopped.unfinished)
@@ -58,34 +89,12 @@ int CheckCommand::RunOn(ArchiveSession &session, ProgressPrinter &progress)
                            "write was stopped half way (%2); run any changing command, such as "
                            "ostrevale-cli rebuild, or open it in the editor, to complete it")
                 .arg(archivePath, pairs.join(QLatin1String(", "))));
-    } else if (!stopped.leftovers.isEmpty()) {
+        return false;
+    }
+    if (!stopped.leftovers.isEmpty()) {
         Console::Error(QStringLiteral("%1: the archive on disk is whole; left over from a stopped rebuild or "
                                       "directory write, and no part of it: %2")
                            .arg(archivePath, stopped.leftovers.join(QLatin1String(", "))));
     }
-
-    const qint64 dataFileBytes = session.img.imgFile.size();
-    std::vector<std::pair<int, QString>> lines;
-    for (const ArchiveProblem &problem : problems)
-        lines.emplace_back(problem.entry, EntryReport::Problem(problem, session.img.directory, dataFileBytes,
-                                                               checker.ContentTypes()));
-    if (IsSet(strictOption)) {
-        // What the RenderWare reader finds inside dictionaries and models, after each entry's other problems.
-        for (const RenderWareProblem &problem : RenderWareCheck(session.img).Check(checker.ContentTypes()))
-            lines.emplace_back(problem.entry, EntryReport::EntryLabel(session.img.directory, problem.entry) +
-                                                  QStringLiteral(": ") + problem.message);
-        std::stable_sort(lines.begin(), lines.end(),
-                         [](const auto &a, const auto &b) { return a.first < b.first; });
-    }
-    QString text;
-    for (const auto &line : lines)
-        text += line.second + QLatin1Char('\n');
-    const size_t entries = session.img.directory.size();
-    text += QStringLiteral("%1 %2 checked, %3 %4 found\n")
-                .arg(entries)
-                .arg(QLatin1String(entries == 1 ? "entry" : "entries"))
-                .arg(lines.size() + diskProblems)
-                .arg(QLatin1String(lines.size() + diskProblems == 1 ? "problem" : "problems"));
-    Console::Out(text);
-    return lines.empty() && diskProblems == 0 ? ExitOk : ExitFailed;
+    return true;
 }

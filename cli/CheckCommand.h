@@ -11,4 +11,6 @@ public:
 private:
     const QCommandLineOption strictOption;
     int RunOn(ArchiveSession &session, ProgressPrinter &progress) override;
+    // Says on stderr what a stopped replacement left; false when the files on disk are not the archive.
+    bool ReportStoppedReplacement() const;
 };

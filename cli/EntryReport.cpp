@@ -194,6 +194,31 @@ QString EntryLabel(const std::vector<IMGDirectoryEntryWrap> &directory, int row)
     return QStringLiteral("entry %1 (%2)").arg(row).arg(ShownName(directory[size_t(row)].entry));
 }
 
+QString RenderWareFinding(const RenderWareProblem &problem)
+{
+    using Kind = RenderWareProblem::Kind;
+    switch (problem.kind) {
+    case Kind::UnreadableDictionary:
+    case Kind::UnreadableModel:
+        return problem.detail;
+    case Kind::CountMismatch:
+        return QStringLiteral("its struct counts %1 textures, it holds %2").arg(problem.declared).arg(problem.found);
+    case Kind::ShortLevel:
+        return QStringLiteral("texture '%1': level %2 holds %3 bytes, %4x%5 %6 needs %7")
+            .arg(QString::fromUtf8(problem.texture))
+            .arg(problem.level)
+            .arg(problem.holds)
+            .arg(problem.width)
+            .arg(problem.height)
+            .arg(problem.format)
+            .arg(problem.needs);
+    case Kind::MissingTexture:
+        return QStringLiteral("its materials use texture '%1', which %2 lacks")
+            .arg(QString::fromUtf8(problem.texture), problem.dictionary);
+    }
+    return problem.detail;
+}
+
 QString Problem(const ArchiveProblem &problem, const std::vector<IMGDirectoryEntryWrap> &directory,
                 qint64 dataFileBytes, const std::vector<ContentType> &types)
 {

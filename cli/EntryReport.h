@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveChecker.h"
 #include "archive/format/IMGFormat.h"
+#include "renderware/RenderWareCheck.h"
 
 #include <QByteArray>
 #include <QString>
@@ -35,6 +36,9 @@ QString TypeCounts(const std::vector<ContentType> &types);
 // One line for a problem found by the checker; `types` are the checker's content types (after CheckStrict).
 QString Problem(const ArchiveProblem &problem, const std::vector<IMGDirectoryEntryWrap> &directory,
                 qint64 dataFileBytes, const std::vector<ContentType> &types = {});
+
+// What the RenderWare reader found, in words (without the entry's label).
+QString RenderWareFinding(const RenderWareProblem &problem);
 
 // "entry N (name)", with bytes that are not UTF-8 written as \xNN.
 QString EntryLabel(const std::vector<IMGDirectoryEntryWrap> &directory, int row);

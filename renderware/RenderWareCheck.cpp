@@ -26,6 +26,49 @@ QString DictionaryNameFor(const QString &modelName)
     return dot <= 0 ? QString() : modelName.left(dot) + QStringLiteral(".txd");
 }
 
+RenderWareProblem NewProblem(int position, RenderWareProblem::Kind kind)
+{
+    RenderWareProblem problem;
+    problem.entry = position;
+    problem.kind = kind;
+    return problem;
+}
+
+// What a dictionary that reads holds that disagrees with itself.
+void DictionaryProblems(int position, const TextureDictionary &dictionary, std::vector<RenderWareProblem> &problems)
+{
+    const std::vector<TextureNative> &textures = dictionary.Textures();
+    if (dictionary.DeclaredCount() != int(textures.size())) {
+        RenderWareProblem problem = NewProblem(position, RenderWareProblem::Kind::CountMismatch);
+        problem.declared = dictionary.DeclaredCount();
+        problem.found = qint64(textures.size());
+        problems.push_back(problem);
+    }
+    for (const TextureNative &texture : textures) {
+        for (size_t level = 0; level < texture.levels.size(); ++level) {
+            const qint64 needed = texture.LevelBytesNeeded(int(level));
+            if (needed < 0 || texture.levels[level].size >= needed)
+                continue;
+            RenderWareProblem problem = NewProblem(position, RenderWareProblem::Kind::ShortLevel);
+            problem.texture = texture.name;
+            problem.level = qint64(level);
+            problem.holds = texture.levels[level].size;
+            problem.width = texture.LevelWidth(int(level));
+            problem.height = texture.LevelHeight(int(level));
+            problem.format = texture.FormatName();
+            problem.needs = needed;
+            problems.push_back(problem);
+        }
+    }
+}
+
+RenderWareProblem Unreadable(int position, RenderWareProblem::Kind kind, const QString &detail)
+{
+    RenderWareProblem problem = NewProblem(position, kind);
+    problem.detail = detail;
+    return problem;
+}
+
 } // namespace
 
 RenderWareCheck::RenderWareCheck(IMGClass &img)
@@ -66,17 +109,17 @@ std::vector<RenderWareProblem> RenderWareCheck::Check(const std::vector<ContentT
             if (!EntryBytes::Read(img, position, bytes, error))
                 continue; // unreadable data is the plain check's
             if (!dictionary.Read(bytes)) {
-                problems.push_back({position, dictionary.Error()});
+                problems.push_back(Unreadable(position, RenderWareProblem::Kind::UnreadableDictionary,
+                                              dictionary.Error()));
                 continue;
             }
-            for (const QString &problem : dictionary.Problems())
-                problems.push_back({position, problem});
+            DictionaryProblems(position, dictionary, problems);
         } else if (IsRw(types[i], RwChunkTypes::kClump)) {
             std::vector<QByteArray> names;
             if (!EntryBytes::Read(img, position, bytes, error))
                 continue;
             if (!ModelTextures::Read(bytes, names, error)) {
-                problems.push_back({position, error});
+                problems.push_back(Unreadable(position, RenderWareProblem::Kind::UnreadableModel, error));
                 continue;
             }
             const QString dictionaryName = DictionaryNameFor(EntryName(img.directory[i].entry));
@@ -87,10 +130,14 @@ std::vector<RenderWareProblem> RenderWareCheck::Check(const std::vector<ContentT
             const std::optional<TextureNames> &known = namesOf(dictionaryPosition);
             if (!known)
                 continue;
-            for (const QByteArray &name : names)
-                if (!ContainsAsciiName(*known, name))
-                    problems.push_back({position, QStringLiteral("its materials use texture '%1', which %2 lacks")
-                                                      .arg(QString::fromUtf8(name), dictionaryName)});
+            for (const QByteArray &name : names) {
+                if (ContainsAsciiName(*known, name))
+                    continue;
+                RenderWareProblem problem = NewProblem(position, RenderWareProblem::Kind::MissingTexture);
+                problem.texture = name;
+                problem.dictionary = dictionaryName;
+                problems.push_back(problem);
+            }
         }
     }
     return problems;

@@ -295,7 +295,9 @@ void ReadRenderWare(IMGClass &img)
     checker.CheckStrict();
     const int count = int(img.directory.size());
     for (const RenderWareProblem &problem : RenderWareCheck(img).Check(checker.ContentTypes()))
-        Require(problem.entry >= 0 && problem.entry < count && !problem.message.isEmpty(),
+        Require(problem.entry >= 0 && problem.entry < count &&
+                    (!problem.detail.isEmpty() || (problem.kind != RenderWareProblem::Kind::UnreadableDictionary &&
+                                                   problem.kind != RenderWareProblem::Kind::UnreadableModel)),
                 "every reader problem names an entry and says what");
     Require(img.imgFile.size() == imgSize, "reading textures changes nothing");
 }
