@@ -1,8 +1,13 @@
 #include "app/OSTREVALE.h"
 
+#include "app/CheckRunner.h"
+#include "app/EditMenu.h"
+#include "app/EntryDrag.h"
 #include "app/EntryItemDelegate.h"
 #include "app/MyProgressDialog.h"
 #include "app/ProgressLabel.h"
+#include "app/SaveAsCopy.h"
+#include "app/StatusBarFigures.h"
 #include "archive/ErrorPieces.h"
 #include "archive/IMGClass.h"
 #include "view/IMGSortFilterProxyModel.h"
@@ -85,6 +90,12 @@ OSTREVALE::OSTREVALE(QWidget *parent)
     connect(imgClass, &IMGClass::IMGDirectoryChanged, this, &OSTREVALE::RefreshEntryTable);
     connect(imgClass, &IMGClass::ErrorOccoured, this, &OSTREVALE::ShowErrorMessage);
     connect(ui.lineEdit, &QLineEdit::textChanged, this, &OSTREVALE::FilterEntries);
+
+    new EditMenu(*this, ui, *imgClass, *proxyModel);
+    new SaveAsCopy(*this, ui, *imgClass);
+    new CheckRunner(*this, ui, *imgClass);
+    new StatusBarFigures(ui, *imgClass, *proxyModel);
+    entryDrag = new EntryDrag(*this, *imgClass, *proxyModel);
 }
 
 OSTREVALE::~OSTREVALE() = default;
@@ -185,6 +196,17 @@ void OSTREVALE::RunLongOperation(const QString &title, int maximum, Operation op
         ui.tableView->setUpdatesEnabled(true);
         ui.tableView->repaint();
     }
+}
+
+void OSTREVALE::RunWithProgress(const QString &title, int maximum,
+                                const std::function<void(const ProgressStep &)> &operation)
+{
+    RunLongOperation(title, maximum, [&] {
+        operation([this](const QString &label) {
+            progressDialog->setLabelText(label);
+            AdvanceProgress();
+        });
+    });
 }
 
 void OSTREVALE::ImportChosenFiles()
@@ -303,14 +325,14 @@ void OSTREVALE::ShowAboutQt()
 
 void OSTREVALE::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->mimeData()->hasFormat(QStringLiteral("text/uri-list")))
+    if (event->mimeData()->hasFormat(QStringLiteral("text/uri-list")) && !entryDrag->IsOwn(event->mimeData()))
         event->acceptProposedAction();
 }
 
 void OSTREVALE::dropEvent(QDropEvent *event)
 {
     const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.isEmpty())
+    if (urls.isEmpty() || entryDrag->IsOwn(event->mimeData()))
         return;
 
     QStringList files;

@@ -10,9 +10,11 @@
 #include <QModelIndexList>
 #include <QStringList>
 
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
+class EntryDrag;
 class IMGClass;
 class IMGSortFilterProxyModel;
 class IMGTableModel;
@@ -53,6 +55,11 @@ public:
     static void ShowErrorMessage(std::initializer_list<QString> args);
     void ShowAboutQt();
 
+    // For the window's further commands: runs `operation` under the progress dialog;
+    // the step it is given moves the dialog on by one, with a new label.
+    using ProgressStep = std::function<void(const QString &label)>;
+    void RunWithProgress(const QString &title, int maximum, const std::function<void(const ProgressStep &)> &operation);
+
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -74,4 +81,5 @@ private:
     // The progress dialog's label, and when the dialog last drew a frame (see AdvanceProgress).
     ProgressLabel *progressLabel = nullptr;
     QElapsedTimer progressFrameClock;
+    EntryDrag *entryDrag = nullptr;
 };

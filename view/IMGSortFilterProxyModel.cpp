@@ -2,6 +2,10 @@
 
 #include "view/IMGTableModel.h"
 
+#include <QMimeData>
+
+#include <algorithm>
+
 IMGSortFilterProxyModel::IMGSortFilterProxyModel(QObject *parent)
     : QSortFilterProxyModel(parent)
 {
@@ -11,6 +15,70 @@ void IMGSortFilterProxyModel::setSourceModel(QAbstractItemModel *model)
 {
     table = dynamic_cast<const IMGTableModel *>(model);
     QSortFilterProxyModel::setSourceModel(model);
+}
+
+void IMGSortFilterProxyModel::SetRenamer(Renamer newRenamer)
+{
+    renamer = std::move(newRenamer);
+}
+
+void IMGSortFilterProxyModel::SetDragSource(DragSource source)
+{
+    dragSource = std::move(source);
+}
+
+Qt::ItemFlags IMGSortFilterProxyModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags result = QSortFilterProxyModel::flags(index);
+    if (!index.isValid())
+        return result;
+    if (renamer && index.column() == IMGTableModel::NameColumn)
+        result |= Qt::ItemIsEditable;
+    if (dragSource)
+        result |= Qt::ItemIsDragEnabled;
+    return result;
+}
+
+QVariant IMGSortFilterProxyModel::data(const QModelIndex &index, int role) const
+{
+    // The editor starts from the name as shown.
+    if (role == Qt::EditRole && renamer && index.column() == IMGTableModel::NameColumn)
+        role = Qt::DisplayRole;
+    return QSortFilterProxyModel::data(index, role);
+}
+
+bool IMGSortFilterProxyModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !renamer || index.column() != IMGTableModel::NameColumn)
+        return QSortFilterProxyModel::setData(index, value, role);
+    const QString name = value.toString();
+    if (name == data(index, Qt::DisplayRole).toString())
+        return false; // unchanged: nothing to write
+    return renamer(mapToSource(index).row(), name);
+}
+
+QStringList IMGSortFilterProxyModel::mimeTypes() const
+{
+    if (!dragSource)
+        return QSortFilterProxyModel::mimeTypes();
+    return {QStringLiteral("text/uri-list")};
+}
+
+QMimeData *IMGSortFilterProxyModel::mimeData(const QModelIndexList &indexes) const
+{
+    if (!dragSource)
+        return QSortFilterProxyModel::mimeData(indexes);
+    std::vector<int> rows;
+    for (const QModelIndex &index : indexes)
+        rows.push_back(mapToSource(index).row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows.empty() ? nullptr : dragSource(rows);
+}
+
+Qt::DropActions IMGSortFilterProxyModel::supportedDragActions() const
+{
+    return dragSource ? Qt::CopyAction : QSortFilterProxyModel::supportedDragActions();
 }
 
 IMGSortFilterProxyModel::FilterChange::FilterChange(IMGSortFilterProxyModel &proxy, const QRegExp &filter)

@@ -3,6 +3,9 @@
 #include <QRegExp>
 #include <QSortFilterProxyModel>
 
+#include <functional>
+#include <vector>
+
 class IMGTableModel;
 
 // The entry table's sort and filter proxy. It sorts and filters exactly as a
@@ -19,6 +22,23 @@ public:
     explicit IMGSortFilterProxyModel(QObject *parent = nullptr);
 
     void setSourceModel(QAbstractItemModel *model) override;
+
+    // Editing and dragging, which the table model never offers itself. With a
+    // renamer the name cells are editable, and a finished edit calls it with the
+    // entry's source row; with a drag source every row may be dragged, and the
+    // drag carries what the source makes of the rows (nullptr: no drag).
+    using Renamer = std::function<bool(int sourceRow, const QString &name)>;
+    using DragSource = std::function<QMimeData *(const std::vector<int> &sourceRows)>;
+    void SetRenamer(Renamer renamer);
+    void SetDragSource(DragSource source);
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QStringList mimeTypes() const override;
+    // The dragged rows in directory order, each once.
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
 
     // Scope of one setFilterRegExp(filter) call. When `filter` shows every row
     // and the current one does not, the rows are put back and sorted once, here,
@@ -47,5 +67,7 @@ private:
     const IMGTableModel *DirectSource() const;
 
     const IMGTableModel *table = nullptr; // the source, when it is an IMGTableModel
+    Renamer renamer;
+    DragSource dragSource;
     bool acceptAll = false;               // inside a FilterChange to a filter that shows all
 };

@@ -213,20 +213,21 @@ void TestMainWindow::menus()
                                      : a->objectName());
         return out;
     };
-    QCOMPARE(entries(w.menuBar()), (QStringList{"menu_file", "menu_operations", "menu_misc"}));
+    // The editing menu stands between 文件 and 操作; further entries follow the form's own.
+    QCOMPARE(entries(w.menuBar()), (QStringList{"menu_file", "menu_edit", "menu_operations", "menu_misc"}));
     QStringList titles;
     for (const QAction *a : w.menuBar()->actions())
         titles << a->text();
-    QCOMPARE(titles, (QStringList{"文件(&F)", "操作(&A)", "杂项(&M)"}));
+    QCOMPARE(titles, (QStringList{"文件(&F)", "编辑(&E)", "操作(&A)", "杂项(&M)"}));
 
     auto menu = [&w](const char *name) { return w.findChild<QMenu *>(QLatin1String(name)); };
     QCOMPARE(entries(menu("menu_file")),
-             (QStringList{"menuNew", "action_open", "action_close", "action_exit"}));
+             (QStringList{"menuNew", "action_open", "action_close", "action_save_as", "action_exit"}));
     QCOMPARE(menu("menuNew")->title(), QStringLiteral("新建(&N)"));
     QCOMPARE(entries(menu("menuNew")), (QStringList{"action_new_ver1", "action_new_ver2"}));
     QCOMPARE(entries(menu("menu_operations")),
              (QStringList{"action_import", "action_import_folder", "action_export", "action_delete",
-                          "action_rebuild"}));
+                          "action_rebuild", "action_check"}));
     QCOMPARE(entries(menu("menu_misc")), QStringList{"action_showqtinfo"});
     QVERIFY(w.findChildren<QToolBar *>().isEmpty());
 }
@@ -239,7 +240,11 @@ void TestMainWindow::tableAndSearchRow()
     QCOMPARE(t->font().pointSize(), 10);
     QCOMPARE(t->focusPolicy(), Qt::NoFocus);
     QCOMPARE(t->contextMenuPolicy(), Qt::ActionsContextMenu);
-    QCOMPARE(t->actions(), (QList<QAction *>{Action(w, "action_export"), Action(w, "action_delete")}));
+    // The form's two entries first; the editing entries follow after a separator.
+    QCOMPARE(t->actions().mid(0, 2), (QList<QAction *>{Action(w, "action_export"), Action(w, "action_delete")}));
+    QCOMPARE(t->actions().size(), 5);
+    QVERIFY(t->actions()[2]->isSeparator());
+    QCOMPARE(t->actions().mid(3), (QList<QAction *>{Action(w, "action_replace"), Action(w, "action_rename")}));
     QCOMPARE(t->styleSheet(), QStringLiteral("selection-color: rgb(255, 255, 255);\n"
                                              "selection-background-color: rgb(0, 170, 255);"));
     QCOMPARE(t->selectionBehavior(), QAbstractItemView::SelectRows);
