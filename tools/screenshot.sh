@@ -3,6 +3,8 @@
 #   docs/screenshot-table.png     a generated archive of 400 entries, sorted by size
 #                                 (descending) and filtered by "txd|车辆", two rows selected
 #   docs/screenshot-progress.png  the progress dialog halfway through importing 3,000 files
+#   docs/screenshot-editing.png   the 编辑 menu open over a filtered table, with the status
+#                                 bar's figures (entries shown, version, space to reclaim)
 # Needs xvfb, xauth and imagemagick (import) besides the build packages.
 # Numbers are grouped as the locale in SCREENSHOT_LANG (default zh_CN.UTF-8) does it;
 # Qt takes the number format from LANG even where glibc lacks that locale.
@@ -28,7 +30,7 @@ run() {
         "$build/tools/screenshot/ostrevale_screenshot" "$@"
 }
 
-modes=("${@:-table progress}")
+modes=("${@:-table progress editing}")
 for mode in ${modes[*]}; do
     mkdir -p "$work/$mode"
     run "$mode" "$work/$mode" "$here/docs/screenshot-$mode.png"

@@ -3,6 +3,8 @@
 //
 //   ostrevale_screenshot table    WORKDIR OUTPUT.png   a sorted, filtered archive
 //   ostrevale_screenshot progress WORKDIR OUTPUT.png   the progress dialog mid-import
+//   ostrevale_screenshot editing  WORKDIR OUTPUT.png   the 编辑 menu open over a filtered
+//                                                      table, the status bar's figures below
 
 #include "app/OSTREVALE.h"
 #include "archive/IMGClass.h"
@@ -14,6 +16,8 @@
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QTableView>
@@ -141,13 +145,39 @@ int Progress(OSTREVALE &window, const QString &work, const QString &output)
     return taken ? 0 : 1;
 }
 
+int Editing(OSTREVALE &window, const QString &work, const QString &output)
+{
+    const QString archive = QDir(work).filePath(QStringLiteral("sample.img"));
+    if (!WriteSampleArchive(archive, 400))
+        return 1;
+    window.OpenIMGFile(archive);
+    auto *table = window.findChild<QTableView *>(QStringLiteral("tableView"));
+    // Deleting a run of entries leaves space that a rebuild would reclaim.
+    const int rowHeight = table->verticalHeader()->defaultSectionSize();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(30, rowHeight * 1 + 5));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ShiftModifier, QPoint(30, rowHeight * 12 + 5));
+    window.DeleteSelectedFiles();
+    QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("lineEdit")), QStringLiteral("txd"));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(30, rowHeight * 3 + 5));
+    Settle(300);
+    auto *menuBar = window.findChild<QMenuBar *>(QStringLiteral("menuBar"));
+    auto *menu = window.findChild<QMenu *>(QStringLiteral("menu_edit"));
+    QTest::mouseClick(menuBar, Qt::LeftButton, Qt::NoModifier,
+                      menuBar->actionGeometry(menu->menuAction()).center());
+    Settle(500);
+    // The entry under the mouse shows its status tip on the left of the status bar.
+    menu->setActiveAction(window.findChild<QAction *>(QStringLiteral("action_rename")));
+    Settle(300);
+    return Photograph(window, output) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s table|progress WORKDIR OUTPUT.png\n", argv[0]);
+        std::fprintf(stderr, "usage: %s table|progress|editing WORKDIR OUTPUT.png\n", argv[0]);
         return 2;
     }
     const QString mode = QString::fromLocal8Bit(argv[1]);
@@ -164,5 +194,7 @@ int main(int argc, char *argv[])
         return Table(window, work, output);
     if (mode == QLatin1String("progress"))
         return Progress(window, work, output);
+    if (mode == QLatin1String("editing"))
+        return Editing(window, work, output);
     return 2;
 }
