@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QMimeData>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -14,7 +15,7 @@
 
 const char *const EntryDrag::kWindowMarkFormat = "application/x-ostrevale-window";
 
-EntryDrag::EntryDrag(OSTREVALE &window, IMGClass &img, IMGSortFilterProxyModel &proxy)
+EntryDrag::EntryDrag(OSTREVALE &window, IMGClass &img, IMGSortFilterProxyModel &proxy, QTableView &table)
     : QObject(&window)
     , window(window)
     , img(img)
@@ -22,6 +23,8 @@ EntryDrag::EntryDrag(OSTREVALE &window, IMGClass &img, IMGSortFilterProxyModel &
            QByteArray::number(quintptr(&window), 16))
 {
     proxy.SetDragSource([this](const std::vector<int> &entries) { return MakeDrag(entries); });
+    // Rows leave the table; nothing is dropped on it (drops go to the window).
+    table.setDragDropMode(QAbstractItemView::DragOnly);
 }
 
 EntryDrag::~EntryDrag() = default;

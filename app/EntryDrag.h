@@ -10,6 +10,7 @@ class IMGClass;
 class IMGSortFilterProxyModel;
 class OSTREVALE;
 class QMimeData;
+class QTableView;
 class QTemporaryDir;
 
 // Rows dragged out of the entry table, offered as files: at the start of the
@@ -24,7 +25,7 @@ public:
     static constexpr int kProgressFrom = 100;
     static const char *const kWindowMarkFormat;
 
-    EntryDrag(OSTREVALE &window, IMGClass &img, IMGSortFilterProxyModel &proxy);
+    EntryDrag(OSTREVALE &window, IMGClass &img, IMGSortFilterProxyModel &proxy, QTableView &table);
     ~EntryDrag() override;
 
     // The files of the given entries (directory positions, in directory order);

@@ -95,7 +95,7 @@ OSTREVALE::OSTREVALE(QWidget *parent)
     new SaveAsCopy(*this, ui, *imgClass);
     new CheckRunner(*this, ui, *imgClass);
     new StatusBarFigures(ui, *imgClass, *proxyModel);
-    entryDrag = new EntryDrag(*this, *imgClass, *proxyModel);
+    entryDrag = new EntryDrag(*this, *imgClass, *proxyModel, *ui.tableView);
 }
 
 OSTREVALE::~OSTREVALE() = default;

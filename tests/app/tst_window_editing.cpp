@@ -330,6 +330,9 @@ void TestWindowEditing::dragOffersExportedFiles()
     OSTREVALE w;
     OpenShown(w, path("a.img"));
     Table(w)->sortByColumn(0, Qt::DescendingOrder);
+    QVERIFY(Table(w)->dragEnabled());
+    QCOMPARE(Table(w)->dragDropMode(), QAbstractItemView::DragOnly);
+    QVERIFY(!Table(w)->acceptDrops());
     QVERIFY(Proxy(w)->mimeTypes().contains(QStringLiteral("text/uri-list")));
     QVERIFY(Proxy(w)->flags(CellsOf(w, {"b.dff"}).first()) & Qt::ItemIsDragEnabled);
 
