@@ -23,7 +23,8 @@ CheckDialog::CheckDialog(const std::vector<Row> &rows, int entries, QWidget *par
     if (!rows.empty()) {
         auto *table = new QTableWidget(int(rows.size()), 3, this);
         table->setObjectName(QStringLiteral("tableProblems"));
-        table->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("文件名"), QStringLiteral("问题")});
+        table->setHorizontalHeaderLabels(
+            {QStringLiteral("序号"), QStringLiteral("文件名"), QStringLiteral("问题")});
         table->verticalHeader()->hide();
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
         table->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -14,11 +14,12 @@ CheckRunner::CheckRunner(OSTREVALE &window, Ui::OSTREVALEClass &ui, IMGClass &im
     , window(window)
     , img(img)
 {
-    action = WindowAction::Make(&window, "action_check", QStringLiteral("检查IMG(&K)"), QStringLiteral("检查IMG"),
-                                QStringLiteral("检查IMG中的问题(不做任何修改)"));
+    action = WindowAction::Make(&window, "action_check", QStringLiteral("检查IMG(&K)"),
+                                QStringLiteral("检查IMG"), QStringLiteral("检查IMG中的问题(不做任何修改)"));
     ui.menu_operations->addAction(action); // after action_rebuild
     connect(action, &QAction::triggered, this, &CheckRunner::Run);
-    connect(&img, &IMGClass::IMGDirectoryChanged, action, [this] { action->setEnabled(this->img.version != 0); });
+    connect(&img, &IMGClass::IMGDirectoryChanged, action,
+            [this] { action->setEnabled(this->img.version != 0); });
 }
 
 void CheckRunner::Run()
@@ -36,8 +37,9 @@ void CheckRunner::Run()
     std::vector<CheckDialog::Row> rows;
     for (const CheckFinding &finding : findings) {
         const int entry = finding.Entry();
-        rows.push_back({entry, EntryName(img.directory[size_t(entry)].entry),
-                        ProblemWording::Describe(finding, img.directory, dataFileBytes, check.ContentTypes())});
+        rows.push_back(
+            {entry, EntryName(img.directory[size_t(entry)].entry),
+             ProblemWording::Describe(finding, img.directory, dataFileBytes, check.ContentTypes())});
     }
     CheckDialog dialog(rows, int(img.directory.size()), &window);
     dialog.exec();

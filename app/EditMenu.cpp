@@ -20,13 +20,16 @@ EditMenu::EditMenu(OSTREVALE &window, Ui::OSTREVALEClass &ui, IMGClass &img, IMG
     , proxy(proxy)
 {
     undo = WindowAction::Make(&window, "action_undo", QStringLiteral("撤销(&U)"), QStringLiteral("撤销"),
-                      QStringLiteral("撤销上一次修改(重建IMG后不能再撤销之前的修改)"), QKeySequence::Undo);
-    redo = WindowAction::Make(&window, "action_redo", QStringLiteral("重做(&R)"), QStringLiteral("重做"), QStringLiteral("重做上一次撤销的修改"),
-                      QKeySequence::Redo);
-    rename = WindowAction::Make(&window, "action_rename", QStringLiteral("重命名(&N)"), QStringLiteral("重命名"),
-                        QStringLiteral("重命名选中的文件"), QKeySequence(Qt::Key_F2));
-    replace = WindowAction::Make(&window, "action_replace", QStringLiteral("替换...(&P)"), QStringLiteral("替换"),
-                         QStringLiteral("用一个文件替换选中的文件"), QKeySequence());
+                              QStringLiteral("撤销上一次修改(重建IMG后不能再撤销之前的修改)"),
+                              QKeySequence::Undo);
+    redo = WindowAction::Make(&window, "action_redo", QStringLiteral("重做(&R)"), QStringLiteral("重做"),
+                              QStringLiteral("重做上一次撤销的修改"), QKeySequence::Redo);
+    rename =
+        WindowAction::Make(&window, "action_rename", QStringLiteral("重命名(&N)"), QStringLiteral("重命名"),
+                           QStringLiteral("重命名选中的文件"), QKeySequence(Qt::Key_F2));
+    replace =
+        WindowAction::Make(&window, "action_replace", QStringLiteral("替换...(&P)"), QStringLiteral("替换"),
+                           QStringLiteral("用一个文件替换选中的文件"), QKeySequence());
 
     menu = new QMenu(QStringLiteral("编辑(&E)"), ui.menuBar);
     menu->setObjectName(QStringLiteral("menu_edit"));
@@ -97,7 +100,7 @@ void EditMenu::SelectSourceRow(int sourceRow)
     const QModelIndex row = proxy.mapFromSource(source->index(sourceRow, IMGTableModel::NameColumn));
     if (!row.isValid())
         return;
-    ui.tableView->selectionModel()->setCurrentIndex(
-        row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ui.tableView->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect |
+                                                             QItemSelectionModel::Rows);
     ui.tableView->scrollTo(row);
 }

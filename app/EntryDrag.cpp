@@ -32,7 +32,8 @@ EntryDrag::~EntryDrag() = default;
 QString EntryDrag::FreshFolder()
 {
     if (!root) {
-        root = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("ostrevale-drag-XXXXXX")));
+        root =
+            std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("ostrevale-drag-XXXXXX")));
         if (!root->isValid()) {
             root.reset();
             return QString();
@@ -45,7 +46,7 @@ QString EntryDrag::FreshFolder()
 QMimeData *EntryDrag::MakeDrag(const std::vector<int> &entries)
 {
     const QString folder = FreshFolder();
-    if (folder.isEmpty() || img.version == 0) {
+    if (folder.isEmpty()) {
         OSTREVALE::ShowErrorMessage({QStringLiteral("无法创建临时文件夹")});
         return nullptr;
     }
@@ -68,9 +69,9 @@ QMimeData *EntryDrag::MakeDrag(const std::vector<int> &entries)
     const QDir out(folder);
     for (const int entry : entries) {
         const auto found = numbered.find(entry);
-        const QString fileName = found != numbered.end()
-                                     ? found->second
-                                     : IMGClass::ExportFileName(EntryName(img.directory[size_t(entry)].entry));
+        const QString fileName =
+            found != numbered.end() ? found->second
+                                    : IMGClass::ExportFileName(EntryName(img.directory[size_t(entry)].entry));
         urls << QUrl::fromLocalFile(out.filePath(fileName));
     }
     auto *data = new QMimeData;

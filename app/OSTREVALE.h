@@ -58,7 +58,8 @@ public:
     // For the window's further commands: runs `operation` under the progress dialog;
     // the step it is given moves the dialog on by one, with a new label.
     using ProgressStep = std::function<void(const QString &label)>;
-    void RunWithProgress(const QString &title, int maximum, const std::function<void(const ProgressStep &)> &operation);
+    void RunWithProgress(const QString &title, int maximum,
+                         const std::function<void(const ProgressStep &)> &operation);
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;

@@ -12,18 +12,21 @@ QString OtherEntry(const std::vector<IMGDirectoryEntryWrap> &directory, int row)
 
 } // namespace
 
-QString ProblemWording::Describe(const CheckFinding &finding, const std::vector<IMGDirectoryEntryWrap> &directory,
-                                 qint64 dataFileBytes, const std::vector<ContentType> &types)
+QString ProblemWording::Describe(const CheckFinding &finding,
+                                 const std::vector<IMGDirectoryEntryWrap> &directory, qint64 dataFileBytes,
+                                 const std::vector<ContentType> &types)
 {
     return finding.source == CheckFinding::Source::Archive
                ? Archive(finding.archive, directory, dataFileBytes, types)
                : RenderWare(finding.renderWare);
 }
 
-QString ProblemWording::Archive(const ArchiveProblem &problem, const std::vector<IMGDirectoryEntryWrap> &directory,
-                                qint64 dataFileBytes, const std::vector<ContentType> &types)
+QString ProblemWording::Archive(const ArchiveProblem &problem,
+                                const std::vector<IMGDirectoryEntryWrap> &directory, qint64 dataFileBytes,
+                                const std::vector<ContentType> &types)
 {
-    const ContentType type = size_t(problem.entry) < types.size() ? types[size_t(problem.entry)] : ContentType();
+    const ContentType type =
+        size_t(problem.entry) < types.size() ? types[size_t(problem.entry)] : ContentType();
     const IMGDirectoryEntry &e = directory[size_t(problem.entry)].entry;
     using Kind = ArchiveProblem::Kind;
     switch (problem.kind) {
@@ -53,7 +56,8 @@ QString ProblemWording::Archive(const ArchiveProblem &problem, const std::vector
             .arg(qint64(type.chunkSize) + kContentHeadBytes)
             .arg(qint64(e.size) * SECTOR_SIZE);
     case Kind::OutOfDirectoryOrder:
-        return QStringLiteral("数据位于%1 的数据之前, 而目录中%1 排在它前面").arg(OtherEntry(directory, problem.other));
+        return QStringLiteral("数据位于%1 的数据之前, 而目录中%1 排在它前面")
+            .arg(OtherEntry(directory, problem.other));
     case Kind::GapBefore:
         return QStringLiteral("与%1 的数据之间有未使用的扇区").arg(OtherEntry(directory, problem.other));
     }
@@ -67,7 +71,9 @@ QString ProblemWording::RenderWare(const RenderWareProblem &problem)
     case Kind::UnreadableDictionary:
         return QStringLiteral("纹理字典无法读取");
     case Kind::CountMismatch:
-        return QStringLiteral("纹理字典记录了 %1 个纹理, 实际有 %2 个").arg(problem.declared).arg(problem.found);
+        return QStringLiteral("纹理字典记录了 %1 个纹理, 实际有 %2 个")
+            .arg(problem.declared)
+            .arg(problem.found);
     case Kind::ShortLevel:
         return QStringLiteral("纹理 %1 的第 %2 级只有 %3 字节, %4x%5 %6 需要 %7 字节")
             .arg(QString::fromUtf8(problem.texture))

@@ -24,7 +24,8 @@ SaveAsCopy::SaveAsCopy(OSTREVALE &window, Ui::OSTREVALEClass &ui, IMGClass &img)
                                 QStringLiteral("把当前IMG另存一份副本, 可选版本1或版本2"));
     ui.menu_file->insertAction(ui.action_exit, action);
     connect(action, &QAction::triggered, this, &SaveAsCopy::Ask);
-    connect(&img, &IMGClass::IMGDirectoryChanged, action, [this] { action->setEnabled(this->img.version != 0); });
+    connect(&img, &IMGClass::IMGDirectoryChanged, action,
+            [this] { action->setEnabled(this->img.version != 0); });
 }
 
 void SaveAsCopy::Ask()
@@ -45,9 +46,11 @@ bool SaveAsCopy::SaveTo(const QString &path, int version)
 {
     bool saved = false;
     // The file dialog has asked before an existing file is chosen.
-    window.RunWithProgress(QStringLiteral("正在另存为"), int(img.directory.size()),
-                           [&](const OSTREVALE::ProgressStep &) { saved = img.ConvertTo(path, version, true); });
+    window.RunWithProgress(
+        QStringLiteral("正在另存为"), int(img.directory.size()),
+        [&](const OSTREVALE::ProgressStep &) { saved = img.ConvertTo(path, version, true); });
     if (saved)
-        ui.statusBar->showMessage(QStringLiteral("已另存为版本%1: %2").arg(version).arg(QDir::toNativeSeparators(path)));
+        ui.statusBar->showMessage(
+            QStringLiteral("已另存为版本%1: %2").arg(version).arg(QDir::toNativeSeparators(path)));
     return saved;
 }

@@ -77,9 +77,10 @@ void StatusBarFigures::RefreshCount()
     const QLocale locale = Grouped();
     const int all = int(img.directory.size());
     const int shown = proxy.rowCount();
-    count->setText(shown == all ? QStringLiteral("%1 个条目").arg(locale.toString(all))
-                                : QStringLiteral("显示 %1 / %2 个条目")
-                                      .arg(locale.toString(shown), locale.toString(all)));
+    count->setText(
+        shown == all
+            ? QStringLiteral("%1 个条目").arg(locale.toString(all))
+            : QStringLiteral("显示 %1 / %2 个条目").arg(locale.toString(shown), locale.toString(all)));
 }
 
 QString StatusBarFigures::ReclaimableText(qint64 bytes, qint64 dataFileBytes)

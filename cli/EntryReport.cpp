@@ -202,7 +202,9 @@ QString RenderWareFinding(const RenderWareProblem &problem)
     case Kind::UnreadableModel:
         return problem.detail;
     case Kind::CountMismatch:
-        return QStringLiteral("its struct counts %1 textures, it holds %2").arg(problem.declared).arg(problem.found);
+        return QStringLiteral("its struct counts %1 textures, it holds %2")
+            .arg(problem.declared)
+            .arg(problem.found);
     case Kind::ShortLevel:
         return QStringLiteral("texture '%1': level %2 holds %3 bytes, %4x%5 %6 needs %7")
             .arg(QString::fromUtf8(problem.texture))

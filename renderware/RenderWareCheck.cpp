@@ -35,7 +35,8 @@ RenderWareProblem NewProblem(int position, RenderWareProblem::Kind kind)
 }
 
 // What a dictionary that reads holds that disagrees with itself.
-void DictionaryProblems(int position, const TextureDictionary &dictionary, std::vector<RenderWareProblem> &problems)
+void DictionaryProblems(int position, const TextureDictionary &dictionary,
+                        std::vector<RenderWareProblem> &problems)
 {
     const std::vector<TextureNative> &textures = dictionary.Textures();
     if (dictionary.DeclaredCount() != int(textures.size())) {
@@ -109,8 +110,8 @@ std::vector<RenderWareProblem> RenderWareCheck::Check(const std::vector<ContentT
             if (!EntryBytes::Read(img, position, bytes, error))
                 continue; // unreadable data is the plain check's
             if (!dictionary.Read(bytes)) {
-                problems.push_back(Unreadable(position, RenderWareProblem::Kind::UnreadableDictionary,
-                                              dictionary.Error()));
+                problems.push_back(
+                    Unreadable(position, RenderWareProblem::Kind::UnreadableDictionary, dictionary.Error()));
                 continue;
             }
             DictionaryProblems(position, dictionary, problems);

@@ -16,9 +16,9 @@ struct RenderWareProblem
     enum class Kind {
         UnreadableDictionary, // the dictionary cannot be read (`detail` says where)
         CountMismatch,        // its struct counts `declared` textures, it holds `found`
-        ShortLevel,           // `texture`'s level `level` holds `holds` bytes, `width`x`height` `format` needs `needs`
-        UnreadableModel,      // the model's textures cannot be read (`detail` says where)
-        MissingTexture,       // the materials use `texture`, which the dictionary `dictionary` lacks
+        ShortLevel, // `texture`'s level `level` holds `holds` bytes, `width`x`height` `format` needs `needs`
+        UnreadableModel, // the model's textures cannot be read (`detail` says where)
+        MissingTexture,  // the materials use `texture`, which the dictionary `dictionary` lacks
     };
 
     int entry = -1; // directory position

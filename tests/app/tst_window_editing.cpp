@@ -162,8 +162,8 @@ void TestWindowEditing::newActions_data()
     QTest::addColumn<bool>("inContextMenu");
 
     QTest::newRow("action_undo") << "撤销(&U)"
-                                 << "撤销上一次修改(重建IMG后不能再撤销之前的修改)" << QKeySequence(QKeySequence::Undo)
-                                 << "menu_edit"
+                                 << "撤销上一次修改(重建IMG后不能再撤销之前的修改)"
+                                 << QKeySequence(QKeySequence::Undo) << "menu_edit"
                                  << "" << false;
     QTest::newRow("action_redo") << "重做(&R)"
                                  << "重做上一次撤销的修改" << QKeySequence(QKeySequence::Redo) << "menu_edit"
@@ -175,7 +175,8 @@ void TestWindowEditing::newActions_data()
                                     << "用一个文件替换选中的文件" << QKeySequence() << "menu_edit"
                                     << "action_rename" << true;
     QTest::newRow("action_save_as") << "另存为...(&S)"
-                                    << "把当前IMG另存一份副本, 可选版本1或版本2" << QKeySequence() << "menu_file"
+                                    << "把当前IMG另存一份副本, 可选版本1或版本2" << QKeySequence()
+                                    << "menu_file"
                                     << "action_close" << false;
     QTest::newRow("action_check") << "检查IMG(&K)"
                                   << "检查IMG中的问题(不做任何修改)" << QKeySequence() << "menu_operations"
@@ -428,7 +429,8 @@ void TestWindowEditing::statusBarFollowsChanges()
     SelectByName(w, {"b.dff"});
     w.DeleteSelectedFiles();
     QCOMPARE(Figure(w, "label_entry_count"), QStringLiteral("1 个条目"));
-    QVERIFY(ArchiveChecker(*Archive(w)).MeasureSpace().unreferencedBytes >= space.unreferencedBytes + SECTOR_SIZE);
+    QVERIFY(ArchiveChecker(*Archive(w)).MeasureSpace().unreferencedBytes >=
+            space.unreferencedBytes + SECTOR_SIZE);
     QCOMPARE(Figure(w, "label_reclaimable"), ExpectedReclaimable(w));
 
     // Importing counts at once, also under a filter that hides the new entry.
@@ -521,8 +523,7 @@ void TestWindowEditing::checkListsProblems()
     QCOMPARE(summary, QStringLiteral("检查了 4 个条目, 发现 5 个问题"));
     QCOMPARE(rows, (QStringList{"0|car.dff|模型的材质使用纹理 wheel, 但 car.txd 中没有",
                                 "1|car.txd|纹理字典记录了 2 个纹理, 实际有 1 个",
-                                "2|x.dff|内容类型为 data, 与扩展名不符",
-                                "3|X.DFF|与第 2 号条目 x.dff 重名",
+                                "2|x.dff|内容类型为 data, 与扩展名不符", "3|X.DFF|与第 2 号条目 x.dff 重名",
                                 "3|X.DFF|内容类型为 data, 与扩展名不符"}));
     QCOMPARE(Progress(w)->windowTitle(), QStringLiteral("正在检查"));
     QVERIFY(Progress(w)->isHidden());
