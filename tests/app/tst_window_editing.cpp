@@ -8,6 +8,7 @@
 #include "app/StatusBarFigures.h"
 #include "archive/ArchiveChecker.h"
 
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QMenu>
@@ -110,6 +111,7 @@ private slots:
 
     void dragOffersExportedFiles_data();
     void dragOffersExportedFiles();
+    void dragStartsFromTheTable();
     void dragFolderGoesWithWindow();
     void dropFromOwnTableIgnored();
 
@@ -358,6 +360,41 @@ void TestWindowEditing::dragOffersExportedFiles()
     std::unique_ptr<QMimeData> again(Proxy(w)->mimeData(CellsOf(w, {"c.col"})));
     QVERIFY(again);
     QVERIFY(QFileInfo(again->urls().first().toLocalFile()).absolutePath() != folder);
+}
+
+// A press on a selected row and a move start the toolkit's drag with the exported
+// files, and the window it came from imports nothing.
+void TestWindowEditing::dragStartsFromTheTable()
+{
+    QVERIFY(WriteArchive(path("a.img"), 2, kRecords));
+    OSTREVALE w;
+    OpenShown(w, path("a.img"));
+    SelectByName(w, {"b.dff", "a.txd"});
+    QWidget *viewport = Table(w)->viewport();
+    const QPoint from = Table(w)->visualRect(CellsOf(w, {"a.txd"}).first()).center();
+    const QPoint to = from + QPoint(0, 3 * QApplication::startDragDistance());
+    const QByteArray before = ReadFile(path("a.img"));
+
+    // Should the platform's drag wait for the button, it is let go over the table.
+    QTimer::singleShot(100, viewport,
+                       [viewport, to] { QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to); });
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+    // The first move marks the drag, the second starts it; it returns when the drag has ended.
+    for (int i = 0; i < 2; ++i) {
+        QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+    }
+    // The toolkit deletes the finished drag later: its data is still there to see.
+    const QDrag *drag = Table(w)->findChild<QDrag *>();
+    QVERIFY(drag);
+    QCOMPARE(drag->supportedActions(), Qt::CopyAction);
+    const QList<QUrl> urls = drag->mimeData()->urls();
+    QCOMPARE(urls.size(), 2);
+    QCOMPARE(QFileInfo(urls[0].toLocalFile()).fileName(), QStringLiteral("b.dff"));
+    QCOMPARE(ReadFile(urls[1].toLocalFile()), Pattern(1, 5 * SECTOR_SIZE));
+    QCOMPARE(Archive(w)->directory.size(), kRecords.size());
+    QCOMPARE(ReadFile(path("a.img")), before);
 }
 
 void TestWindowEditing::dragFolderGoesWithWindow()
