@@ -7,6 +7,8 @@
 #include "view/IMGTableModel.h"
 
 #include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -50,7 +52,10 @@ EditMenu::EditMenu(OSTREVALE &window, Ui::OSTREVALEClass &ui, IMGClass &img, IMG
     ui.tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     proxy.SetRenamer([this](int sourceRow, const QString &name) { return Rename(sourceRow, name); });
 
+    connect(undo, &QAction::triggered, &img, &IMGClass::Undo);
+    connect(redo, &QAction::triggered, &img, &IMGClass::Redo);
     connect(rename, &QAction::triggered, this, &EditMenu::StartRename);
+    connect(replace, &QAction::triggered, this, &EditMenu::ReplaceSelected);
     connect(&img, &IMGClass::IMGDirectoryChanged, this, &EditMenu::UpdateActions);
     connect(ui.tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &EditMenu::UpdateActions);
@@ -67,9 +72,17 @@ void EditMenu::UpdateActions()
     const bool changeable = img.version != 0 && !img.IsReadOnly();
     const bool oneRow = changeable && SelectedRow().isValid();
     rename->setEnabled(oneRow);
-    replace->setEnabled(false); // waits for the engine's replacement of one entry
-    undo->setEnabled(false);
-    redo->setEnabled(false);
+    replace->setEnabled(oneRow);
+    undo->setEnabled(changeable && img.CanUndo());
+    redo->setEnabled(changeable && img.CanRedo());
+    // The texts name the change: "撤销导入 3 个文件". An ampersand in a name is no mnemonic.
+    const auto named = [](const QString &change) {
+        return QString(change).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    };
+    undo->setText(undo->isEnabled() ? QStringLiteral("撤销%1(&U)").arg(named(img.UndoText()))
+                                    : QStringLiteral("撤销(&U)"));
+    redo->setText(redo->isEnabled() ? QStringLiteral("重做%1(&R)").arg(named(img.RedoText()))
+                                    : QStringLiteral("重做(&R)"));
 }
 
 void EditMenu::StartRename()
@@ -92,6 +105,22 @@ bool EditMenu::Rename(int sourceRow, const QString &name)
         SelectSourceRow(sourceRow);
     });
     return true;
+}
+
+void EditMenu::ReplaceSelected()
+{
+    const QModelIndex row = SelectedRow();
+    if (!row.isValid())
+        return;
+    const int sourceRow = proxy.mapToSource(row).row();
+    const QString path = QFileDialog::getOpenFileName(&window, QStringLiteral("选择用来替换的文件"),
+                                                      QFileInfo(img.ImgFileName()).absolutePath(),
+                                                      QStringLiteral("所有文件 (*.*)"));
+    if (path.isEmpty())
+        return;
+    window.RunWithProgress(QStringLiteral("正在导入"), 1,
+                           [&](const OSTREVALE::ProgressStep &) { img.ReplaceEntry(sourceRow, path); });
+    SelectSourceRow(sourceRow);
 }
 
 void EditMenu::SelectSourceRow(int sourceRow)

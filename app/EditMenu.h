@@ -25,6 +25,8 @@ private:
     QModelIndex SelectedRow() const;
     void StartRename();
     bool Rename(int sourceRow, const QString &name);
+    // Asks for one file and puts its bytes into the selected entry.
+    void ReplaceSelected();
     void SelectSourceRow(int sourceRow);
 
     OSTREVALE &window;

@@ -109,6 +109,11 @@ private slots:
     void renameRefusedKeepsOldName_data();
     void renameRefusedKeepsOldName();
 
+    void replaceThroughDialog_data();
+    void replaceThroughDialog();
+    void undoAndRedoNameTheChange_data();
+    void undoAndRedoNameTheChange();
+
     void dragOffersExportedFiles_data();
     void dragOffersExportedFiles();
     void dragStartsFromTheTable();
@@ -224,12 +229,15 @@ void TestWindowEditing::actionsFollowArchiveAndSelection()
     OpenShown(w, path("a.img"));
     QVERIFY(Action(w, "action_save_as")->isEnabled());
     QVERIFY(Action(w, "action_check")->isEnabled());
-    // Rename needs exactly one row.
+    // Rename and replace need exactly one row.
     QVERIFY(!Action(w, "action_rename")->isEnabled());
+    QVERIFY(!Action(w, "action_replace")->isEnabled());
     SelectByName(w, {"a.txd"});
     QVERIFY(Action(w, "action_rename")->isEnabled());
+    QVERIFY(Action(w, "action_replace")->isEnabled());
     SelectByName(w, {"a.txd", "b.dff"});
     QVERIFY(!Action(w, "action_rename")->isEnabled());
+    QVERIFY(!Action(w, "action_replace")->isEnabled());
     // Nothing changed yet: nothing to undo or redo.
     QVERIFY(!Action(w, "action_undo")->isEnabled());
     QVERIFY(!Action(w, "action_redo")->isEnabled());
@@ -270,6 +278,7 @@ void TestWindowEditing::renameThroughEditor()
     QCOMPARE(Shown(w), (QStringList{"a.txd", "b.dff", "modeltxd.col", "zz.dff", "中文.dff"}));
     QTRY_COMPARE(SelectedNames(w), QStringList{"zz.dff"});
     QCOMPARE(Table(w)->currentIndex().row(), 3);
+    QCOMPARE(Action(w, "action_undo")->text(), QStringLiteral("撤销重命名 C.dff → zz.dff(&U)"));
 }
 
 void TestWindowEditing::renameEscapeCancels()
@@ -317,6 +326,93 @@ void TestWindowEditing::renameRefusedKeepsOldName()
     QCOMPARE(NameOf(*Archive(w), 0), QStringLiteral("b.dff"));
     QVERIFY(Shown(w).contains(QStringLiteral("b.dff")));
     QCOMPARE(SelectedNames(w), QStringList{"b.dff"});
+}
+
+void TestWindowEditing::replaceThroughDialog_data()
+{
+    AddVersionRows();
+}
+
+void TestWindowEditing::replaceThroughDialog()
+{
+    QFETCH(int, version);
+    QVERIFY(WriteArchive(path("a.img"), version, kRecords));
+    const QByteArray tuned = Pattern(77, 5000);
+    QVERIFY(WriteFile(path("infernus_tuned.dff"), tuned));
+    OSTREVALE w;
+    OpenShown(w, path("a.img"));
+    Table(w)->sortByColumn(0, Qt::AscendingOrder);
+    SelectByName(w, {"C.dff"});
+
+    ModalAnswerer::DialogRecord record;
+    ModalAnswerer answerer({ModalAnswerer::Record(&record, ModalAnswerer::Choose(path("infernus_tuned.dff")))});
+    Action(w, "action_replace")->trigger();
+    QCOMPARE(answerer.answered, 1);
+    QCOMPARE(answerer.unexpected, 0);
+    QCOMPARE(record.caption, QStringLiteral("选择用来替换的文件"));
+    QCOMPARE(record.directory, QFileInfo(path("a.img")).absolutePath());
+    QCOMPARE(record.fileMode, QFileDialog::ExistingFile);
+    QCOMPARE(Progress(w)->windowTitle(), QStringLiteral("正在导入"));
+
+    // The entry keeps its name, letter case and place; its bytes are the file's.
+    QCOMPARE(Archive(w)->directory.size(), kRecords.size());
+    QCOMPARE(NameOf(*Archive(w), 2), QStringLiteral("C.dff"));
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    QVERIFY(Archive(w)->WriteEntryTo(2, out, QStringLiteral("out")));
+    QCOMPARE(out.data().left(tuned.size()), tuned);
+    QCOMPARE(out.data().mid(tuned.size()), QByteArray(int(out.data().size() - tuned.size()), '\0'));
+    QCOMPARE(SelectedNames(w), QStringList{"C.dff"});
+    QCOMPARE(Action(w, "action_undo")->text(), QStringLiteral("撤销替换 C.dff(&U)"));
+}
+
+void TestWindowEditing::undoAndRedoNameTheChange_data()
+{
+    AddVersionRows();
+}
+
+void TestWindowEditing::undoAndRedoNameTheChange()
+{
+    QFETCH(int, version);
+    QVERIFY(WriteArchive(path("a.img"), version, kRecords));
+    QVERIFY(WriteFile(path("new.col"), Pattern(5, 3000)));
+    QVERIFY(WriteFile(path("more.col"), Pattern(6, 100)));
+    OSTREVALE w;
+    OpenShown(w, path("a.img"));
+    QAction *undo = Action(w, "action_undo");
+    QAction *redo = Action(w, "action_redo");
+    QVERIFY(!undo->isEnabled());
+
+    w.ImportFileList({path("new.col"), path("more.col")});
+    QVERIFY(undo->isEnabled());
+    QCOMPARE(undo->text(), QStringLiteral("撤销导入 2 个文件(&U)"));
+    QCOMPARE(Figure(w, "label_entry_count"), QStringLiteral("7 个条目"));
+    SelectByName(w, {"b.dff", "a.txd", "C.dff"});
+    w.DeleteSelectedFiles();
+    QCOMPARE(undo->text(), QStringLiteral("撤销删除 3 个条目(&U)"));
+    QCOMPARE(Figure(w, "label_entry_count"), QStringLiteral("4 个条目"));
+
+    undo->trigger();
+    QCOMPARE(Shown(w).size(), 7);
+    QCOMPARE(Figure(w, "label_entry_count"), QStringLiteral("7 个条目"));
+    QCOMPARE(Figure(w, "label_reclaimable"), ExpectedReclaimable(w));
+    QCOMPARE(undo->text(), QStringLiteral("撤销导入 2 个文件(&U)"));
+    QVERIFY(redo->isEnabled());
+    QCOMPARE(redo->text(), QStringLiteral("重做删除 3 个条目(&R)"));
+    undo->trigger();
+    QCOMPARE(Figure(w, "label_entry_count"), QStringLiteral("5 个条目"));
+    QVERIFY(!undo->isEnabled());
+    QCOMPARE(undo->text(), QStringLiteral("撤销(&U)"));
+    redo->trigger();
+    redo->trigger();
+    QCOMPARE(Figure(w, "label_entry_count"), QStringLiteral("4 个条目"));
+    QVERIFY(!redo->isEnabled());
+    QCOMPARE(redo->text(), QStringLiteral("重做(&R)"));
+
+    // A rebuild ends the history.
+    w.RebuildIMG();
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(!redo->isEnabled());
 }
 
 void TestWindowEditing::dragOffersExportedFiles_data()
