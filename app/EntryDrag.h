@@ -20,6 +20,8 @@ class QTemporaryDir;
 // window it came from imports nothing.
 class EntryDrag : public QObject
 {
+    Q_OBJECT
+
 public:
     // Drags of more entries than this show the export's progress first.
     static constexpr int kProgressFrom = 100;

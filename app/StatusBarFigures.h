@@ -14,6 +14,8 @@ class OSTREVALEClass;
 // space a rebuild would reclaim, and whether the archive is open read-only.
 class StatusBarFigures : public QObject
 {
+    Q_OBJECT
+
 public:
     StatusBarFigures(Ui::OSTREVALEClass &ui, IMGClass &img, IMGSortFilterProxyModel &proxy);
 

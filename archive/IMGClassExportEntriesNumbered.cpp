@@ -29,13 +29,20 @@ bool IMGClass::ExportEntriesNumbered(const QString &folder, const std::vector<in
     QDir out;
     if (!EnterExportFolder(folder, out))
         return false;
-    // Names a numbered file must not take: every entry's file name, every file already there.
+    // Names a numbered file must not take: every entry's file name, every file already
+    // there. Gathered at the first duplicate, which most exports never meet (a drag of
+    // a few rows out of 100,000 would otherwise fold 100,000 names first); the folder
+    // then also holds this export's files so far, all of them entries' names.
     QSet<QString> taken;
-    for (const IMGDirectoryEntryWrap &wrap : directory)
-        taken.insert(FoldedAsciiCase(ExportFileName(EntryName(wrap.entry))));
-    for (const QString &existing :
-         out.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        taken.insert(FoldedAsciiCase(existing));
+    bool takenGathered = false;
+    const auto gatherTaken = [&] {
+        for (const IMGDirectoryEntryWrap &wrap : directory)
+            taken.insert(FoldedAsciiCase(ExportFileName(EntryName(wrap.entry))));
+        for (const QString &existing :
+             out.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            taken.insert(FoldedAsciiCase(existing));
+        takenGathered = true;
+    };
 
     const OwnFiles ownFiles(imgFile, version == 1 ? &dirFile : nullptr);
     QSet<QString> written;
@@ -49,6 +56,8 @@ bool IMGClass::ExportEntriesNumbered(const QString &folder, const std::vector<in
         QString fileName = ExportFileName(EntryName(entry));
         bool numbered = false;
         if (!fileName.isEmpty() && written.contains(FoldedAsciiCase(fileName))) {
+            if (!takenGathered)
+                gatherTaken();
             int n = 2;
             while (taken.contains(FoldedAsciiCase(NumberedName(fileName, n))))
                 ++n;

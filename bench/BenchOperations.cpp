@@ -1,6 +1,8 @@
 #include "bench/BenchOperations.h"
 
+#include "app/EntryDrag.h"
 #include "app/OSTREVALE.h"
+#include "app/StatusBarFigures.h"
 #include "archive/ErrorPieces.h"
 #include "archive/IMGClass.h"
 #include "cli/CommandLine.h"
@@ -10,10 +12,14 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QProcess>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTextStream>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <chrono>
@@ -234,6 +240,36 @@ int WindowOperation(const QString &name, Result &result, const QStringList &args
                        window.RebuildIMG();
                        Settle();
                    }));
+    } else if (name == QLatin1String("window-figures")) {
+        // The status bar's figures, as every change, undo and redo refreshes them.
+        window.OpenIMGFile(archive);
+        Settle();
+        StatusBarFigures *figures = window.findChild<StatusBarFigures *>();
+        for (int k = 0; k < 20; ++k)
+            result.Add(QStringLiteral("time"), Seconds([&] { figures->Refresh(); }));
+    } else if (name == QLatin1String("window-drag")) {
+        // What a drag of `count` entries spread over the directory prepares before the
+        // toolkit takes it, and `cp -r` of the same files into `scratch` afterwards.
+        window.OpenIMGFile(archive);
+        Settle();
+        const int count = args.value(1).toInt();
+        const int n = int(img->directory.size());
+        std::vector<int> chosen;
+        for (int k = 0; k < count && k < n; ++k)
+            chosen.push_back(int(qint64(k) * n / count));
+        EntryDrag *drag = window.findChild<EntryDrag *>();
+        std::unique_ptr<QMimeData> data;
+        result.Add(QStringLiteral("time"), Seconds([&] { data.reset(drag->MakeDrag(chosen)); }));
+        if (!data || data->urls().isEmpty())
+            return 1;
+        const QString exported = QFileInfo(data->urls().first().toLocalFile()).absolutePath();
+        QProcess copy;
+        result.Add(QStringLiteral("cp"), Seconds([&] {
+                       copy.start(QStringLiteral("cp"), {QStringLiteral("-r"), exported, args.value(2)});
+                       copy.waitForFinished(-1);
+                   }));
+        if (copy.exitCode() != 0)
+            return 1;
     } else if (name == QLatin1String("window-table")) {
         // The table fed the whole directory, then sorted by each column by a
         // click on its header, then filtered keystroke by keystroke; each step

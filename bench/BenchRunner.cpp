@@ -291,6 +291,7 @@ private:
     void MeasureExport();
     void MeasureDelete();
     void MeasureHistory();
+    void MeasureWindowEditing();
     void MeasureRebuild();
     void MeasureToolkit();
     void MeasureTable();
@@ -705,6 +706,40 @@ void Runner::MeasureHistory()
     Log(QStringLiteral("history: rename %1, undo %2, redo %3, %4 bytes kept")
             .arg(Duration(Median(renames)), Duration(Median(undos)), Duration(Median(redos)))
             .arg(Median(bytes)));
+}
+
+// The window's editing at 100,000 entries: the status bar's figures after a change,
+// and a drag of 1,000 entries ready against `cp -r` of the same files.
+void Runner::MeasureWindowEditing()
+{
+    std::vector<double> figures, drags, copies;
+    long rssFigures = 0, rssDrag = 0;
+    const QString scratch = work.filePath(QStringLiteral("drag-copy"));
+    for (int r = 0; r < scale.runs; ++r) {
+        Settle();
+        Spawned s = Operation(QStringLiteral("window-figures"), {hugePath});
+        figures.push_back(Median(Values(s, QStringLiteral("time"))));
+        rssFigures = std::max(rssFigures, s.maxRssKiB);
+        QDir(scratch).removeRecursively();
+        Settle();
+        s = Operation(QStringLiteral("window-drag"), {hugePath, QStringLiteral("1000"), scratch});
+        drags.push_back(Median(Values(s, QStringLiteral("time"))));
+        copies.push_back(Median(Values(s, QStringLiteral("cp"))));
+        rssDrag = std::max(rssDrag, s.maxRssKiB);
+    }
+    QDir(scratch).removeRecursively();
+    Row status{QStringLiteral("window: status bar figures after a change"), huge.entries, huge.directoryBytes,
+               Median(figures), QString(), 0, rssFigures};
+    status.showRate = false;
+    JudgeTime(status, 0.010);
+    rows.push_back(status);
+    Row drag{QStringLiteral("window: drag of 1,000 entries ready"), 1000, 0, Median(drags),
+             QStringLiteral("cp -r"), Median(copies), rssDrag};
+    drag.showRate = false;
+    JudgeRatio(drag, 0.75);
+    rows.push_back(drag);
+    Log(QStringLiteral("window editing: figures %1, drag %2 against cp -r %3")
+            .arg(Duration(Median(figures)), Duration(Median(drags)), Duration(Median(copies))));
 }
 
 void Runner::MeasureRebuild()
@@ -1204,6 +1239,7 @@ int Runner::Run()
     MeasureExport();
     MeasureDelete();
     MeasureHistory();
+    MeasureWindowEditing();
     MeasureRebuild();
     MeasureToolkit();
     MeasureWindowAgainstCli();
