@@ -189,11 +189,7 @@ int TexturesCommand::ListModel(ArchiveSession &session, const QString &modelName
             Console::Error(QStringLiteral("%1: %2").arg(dictionaryName, dictionary.Error()));
             return ExitFailed;
         }
-        std::vector<QByteArray> lacking;
-        for (const QByteArray &name : names)
-            if (!dictionary.Contains(name))
-                lacking.push_back(name);
-        names.swap(lacking);
+        names = ModelTextures::Lacking(names, dictionary.Names());
         missing = !names.empty();
     }
     if (IsSet(jsonOption)) {

@@ -71,3 +71,19 @@ bool ModelTextures::Read(const QByteArray &bytes, std::vector<QByteArray> &names
         return false;
     return Walk(bytes.constData(), names, error).Children(clump, -1);
 }
+
+std::vector<QByteArray> ModelTextures::Lacking(const std::vector<QByteArray> &names,
+                                               const std::vector<QByteArray> &known)
+{
+    std::vector<QByteArray> lacking;
+    for (const QByteArray &name : names)
+        if (!ContainsAsciiName(known, name))
+            lacking.push_back(name);
+    return lacking;
+}
+
+QString ModelTextures::DictionaryNameFor(const QString &modelName)
+{
+    const int dot = modelName.lastIndexOf(QLatin1Char('.'));
+    return dot <= 0 ? QString() : modelName.left(dot) + QStringLiteral(".txd");
+}

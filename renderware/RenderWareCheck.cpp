@@ -2,7 +2,6 @@
 
 #include "archive/IMGClass.h"
 #include "archive/format/RwChunkTypes.h"
-#include "renderware/AsciiName.h"
 #include "renderware/EntryBytes.h"
 #include "renderware/ModelTextures.h"
 #include "renderware/TextureDictionary.h"
@@ -17,13 +16,6 @@ using TextureNames = std::vector<QByteArray>;
 bool IsRw(const ContentType &type, quint32 chunkType)
 {
     return type.kind == ContentType::Kind::RenderWare && type.chunkType == chunkType && !type.chunkRunsPastEntry;
-}
-
-// "car.txd" for "car.dff": the name with its extension replaced, or empty without one.
-QString DictionaryNameFor(const QString &modelName)
-{
-    const int dot = modelName.lastIndexOf(QLatin1Char('.'));
-    return dot <= 0 ? QString() : modelName.left(dot) + QStringLiteral(".txd");
 }
 
 RenderWareProblem NewProblem(int position, RenderWareProblem::Kind kind)
@@ -93,11 +85,8 @@ std::vector<RenderWareProblem> RenderWareCheck::Check(const std::vector<ContentT
         TextureDictionary dictionary;
         QByteArray bytes;
         QString error;
-        if (EntryBytes::Read(img, position, bytes, error) && dictionary.Read(bytes)) {
-            names.emplace();
-            for (const TextureNative &texture : dictionary.Textures())
-                names->push_back(texture.name);
-        }
+        if (EntryBytes::Read(img, position, bytes, error) && dictionary.Read(bytes))
+            names = dictionary.Names();
         return names;
     };
 
@@ -123,7 +112,7 @@ std::vector<RenderWareProblem> RenderWareCheck::Check(const std::vector<ContentT
                 problems.push_back(Unreadable(position, RenderWareProblem::Kind::UnreadableModel, error));
                 continue;
             }
-            const QString dictionaryName = DictionaryNameFor(EntryName(img.directory[i].entry));
+            const QString dictionaryName = ModelTextures::DictionaryNameFor(EntryName(img.directory[i].entry));
             const int dictionaryPosition = dictionaryName.isEmpty() ? -1 : img.FindEntry(dictionaryName.toUtf8());
             if (dictionaryPosition < 0 ||
                 !IsRw(types[size_t(dictionaryPosition)], RwChunkTypes::kTextureDictionary))
@@ -131,9 +120,7 @@ std::vector<RenderWareProblem> RenderWareCheck::Check(const std::vector<ContentT
             const std::optional<TextureNames> &known = namesOf(dictionaryPosition);
             if (!known)
                 continue;
-            for (const QByteArray &name : names) {
-                if (ContainsAsciiName(*known, name))
-                    continue;
+            for (const QByteArray &name : ModelTextures::Lacking(names, *known)) {
                 RenderWareProblem problem = NewProblem(position, RenderWareProblem::Kind::MissingTexture);
                 problem.texture = name;
                 problem.dictionary = dictionaryName;

@@ -28,8 +28,8 @@ quint8 Expand(unsigned value, int bits)
     }
 }
 
-// Why level 0 of `texture` cannot be decoded; empty when it can.
-QString Undecodable(const TextureNative &texture)
+// Why level `level` of `texture` cannot be decoded; empty when it can.
+QString Undecodable(const TextureNative &texture, int level)
 {
     if (!texture.IsPc())
         return QStringLiteral("%1 is for the %2, which is not decoded")
@@ -39,7 +39,9 @@ QString Undecodable(const TextureNative &texture)
             .arg(texture.Label(), texture.FormatName());
     if (texture.levels.empty())
         return QStringLiteral("%1 has no levels").arg(texture.Label());
-    return texture.LevelShortfall(0);
+    if (level < 0 || level >= int(texture.levels.size()))
+        return QStringLiteral("%1 has no level %2").arg(texture.Label()).arg(level);
+    return texture.LevelShortfall(level);
 }
 
 // Calls `convert(in, out)` for each pixel, `in` stepping by `inBytes`, `out` by four.
@@ -114,20 +116,22 @@ void DecodeDirect(const TextureNative &texture, const quint8 *in, quint8 *out, s
     }
 }
 
-// PAL8 and PAL4: each index looked up in the palette; false, with `error`, at an index past it.
-bool DecodePalette(const char *data, const TextureNative &texture, const quint8 *in, quint8 *out,
+// PAL8 and PAL4: each index of level `level` looked up in the palette; false, with `error`, at an index past it.
+bool DecodePalette(const char *data, const TextureNative &texture, int level, const quint8 *in, quint8 *out,
                    QString &error)
 {
+    const int width = texture.LevelWidth(level);
+    const int height = texture.LevelHeight(level);
     const quint8 *palette = reinterpret_cast<const quint8 *>(data + texture.paletteOffset);
     const unsigned colours = unsigned(texture.paletteColours);
     // A 4-bit level that holds a byte per pixel stores one index per byte;
     // otherwise two per byte, the first pixel in the low four bits.
-    const qint64 pixels = qint64(texture.width) * texture.height;
-    const bool packed = texture.Format() == TextureFormat::Pal4 && texture.levels.front().size < pixels;
-    const size_t rowBytes = packed ? size_t(texture.width + 1) / 2 : size_t(texture.width);
-    for (int y = 0; y < texture.height; ++y) {
+    const qint64 pixels = qint64(width) * height;
+    const bool packed = texture.Format() == TextureFormat::Pal4 && texture.levels[size_t(level)].size < pixels;
+    const size_t rowBytes = packed ? size_t(width + 1) / 2 : size_t(width);
+    for (int y = 0; y < height; ++y) {
         const quint8 *row = in + size_t(y) * rowBytes;
-        for (int x = 0; x < texture.width; ++x, out += 4) {
+        for (int x = 0; x < width; ++x, out += 4) {
             const unsigned index = packed ? (row[x / 2] >> ((x & 1) * 4)) & 0x0F : row[x];
             if (index >= colours) {
                 error = QStringLiteral("%1: pixel %2,%3 uses palette index %4, the palette has %5 colours")
@@ -153,17 +157,37 @@ bool DecodePalette(const char *data, const TextureNative &texture, const quint8 
 bool TextureDecoder::DecodeFirstLevel(const char *data, const TextureNative &texture,
                                       std::vector<quint8> &rgba, QString &error)
 {
-    const QString reason = Undecodable(texture);
+    return DecodeLevel(data, texture, 0, rgba, error);
+}
+
+int TextureDecoder::SmallestLevelAtLeast(const TextureNative &texture, int side)
+{
+    int chosen = 0;
+    for (int level = 1; level < int(texture.levels.size()); ++level) {
+        if (texture.LevelWidth(level) < side || texture.LevelHeight(level) < side)
+            break;
+        if (texture.LevelShortfall(level).isEmpty())
+            chosen = level;
+    }
+    return chosen;
+}
+
+bool TextureDecoder::DecodeLevel(const char *data, const TextureNative &texture, int level,
+                                 std::vector<quint8> &rgba, QString &error)
+{
+    const QString reason = Undecodable(texture, level);
     if (!reason.isEmpty()) {
         error = reason;
         return false;
     }
     // The level's bytes are present and hold at least one byte per two pixels,
     // so the pixels take at most eight times the bytes the entry has.
-    const size_t pixels = size_t(texture.width) * size_t(texture.height);
+    const int width = texture.LevelWidth(level);
+    const int height = texture.LevelHeight(level);
+    const size_t pixels = size_t(width) * size_t(height);
     // Every pixel is written below; a buffer reused for a texture of the same size is not cleared first.
     rgba.resize(pixels * 4);
-    const quint8 *in = reinterpret_cast<const quint8 *>(data + texture.levels.front().offset);
+    const quint8 *in = reinterpret_cast<const quint8 *>(data + texture.levels[size_t(level)].offset);
     const TextureFormat format = texture.Format();
     switch (format) {
     case TextureFormat::Dxt1:
@@ -172,12 +196,12 @@ bool TextureDecoder::DecodeFirstLevel(const char *data, const TextureNative &tex
         const int flags = format == TextureFormat::Dxt1   ? squish::kDxt1
                           : format == TextureFormat::Dxt3 ? squish::kDxt3
                                                           : squish::kDxt5;
-        squish::DecompressImage(rgba.data(), texture.width, texture.height, in, flags);
+        squish::DecompressImage(rgba.data(), width, height, in, flags);
         return true;
     }
     case TextureFormat::Pal8:
     case TextureFormat::Pal4:
-        if (DecodePalette(data, texture, in, rgba.data(), error))
+        if (DecodePalette(data, texture, level, in, rgba.data(), error))
             return true;
         rgba.clear();
         return false;

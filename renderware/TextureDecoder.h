@@ -17,4 +17,10 @@ public:
     // shorter than its size and format need, or a palette index past the palette.
     static bool DecodeFirstLevel(const char *data, const TextureNative &texture, std::vector<quint8> &rgba,
                                  QString &error);
+    // The same for level `level`, LevelWidth(level) × LevelHeight(level) pixels.
+    static bool DecodeLevel(const char *data, const TextureNative &texture, int level, std::vector<quint8> &rgba,
+                            QString &error);
+    // The smallest level whose sides are both at least `side` and whose bytes are
+    // all there (level 0 when none is): what a thumbnail of that size is drawn from.
+    static int SmallestLevelAtLeast(const TextureNative &texture, int side);
 };

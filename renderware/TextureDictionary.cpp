@@ -80,3 +80,12 @@ bool TextureDictionary::Contains(const QByteArray &name) const
             return true;
     return false;
 }
+
+std::vector<QByteArray> TextureDictionary::Names() const
+{
+    std::vector<QByteArray> names;
+    names.reserve(textures.size());
+    for (const TextureNative &texture : textures)
+        names.push_back(texture.name);
+    return names;
+}

@@ -28,6 +28,8 @@ public:
 
     // Whether a texture of this name is in it, ASCII case ignored.
     bool Contains(const QByteArray &name) const;
+    // Every texture's name, in order.
+    std::vector<QByteArray> Names() const;
 
 private:
     bool Fail(const QString &message);

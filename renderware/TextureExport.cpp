@@ -28,6 +28,15 @@ QString PngFileName(const QByteArray &textureName)
 TextureExport::Outcome TextureExport::Write(const TextureDictionary &dictionary, const QString &folder,
                                             const OwnFiles &ownFiles)
 {
+    std::vector<int> all(dictionary.Textures().size());
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = int(i);
+    return WriteSome(dictionary, all, folder, ownFiles);
+}
+
+TextureExport::Outcome TextureExport::WriteSome(const TextureDictionary &dictionary, const std::vector<int> &which,
+                                                const QString &folder, const OwnFiles &ownFiles)
+{
     Outcome outcome;
     QDir out = QDir::current();
     if (!out.cd(folder)) {
@@ -35,15 +44,16 @@ TextureExport::Outcome TextureExport::Write(const TextureDictionary &dictionary,
         return outcome;
     }
     QSet<QString> taken;
-    for (const TextureNative &texture : dictionary.Textures())
-        taken.insert(FoldedAsciiCase(PngFileName(texture.name)));
+    for (int index : which)
+        taken.insert(FoldedAsciiCase(PngFileName(dictionary.Textures()[size_t(index)].name)));
     for (const QString &existing :
          out.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
         taken.insert(FoldedAsciiCase(existing));
 
     QSet<QString> written;
     std::vector<quint8> rgba;
-    for (const TextureNative &texture : dictionary.Textures()) {
+    for (int index : which) {
+        const TextureNative &texture = dictionary.Textures()[size_t(index)];
         QString error;
         if (!TextureDecoder::DecodeFirstLevel(dictionary.Bytes().constData(), texture, rgba, error)) {
             outcome.skipped << error;

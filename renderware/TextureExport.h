@@ -29,4 +29,7 @@ public:
 
     // `ownFiles`: files never to be written (the archive's own).
     static Outcome Write(const TextureDictionary &dictionary, const QString &folder, const OwnFiles &ownFiles);
+    // The same for the textures at the positions `which` only, in that order.
+    static Outcome WriteSome(const TextureDictionary &dictionary, const std::vector<int> &which,
+                             const QString &folder, const OwnFiles &ownFiles);
 };

@@ -49,6 +49,8 @@ private slots:
     void readsHeaderFields();
     void readsMipLevelsAndDictionaryCount_data();
     void readsMipLevelsAndDictionaryCount();
+    void choosesThumbnailLevel_data();
+    void choosesThumbnailLevel();
     void namesOtherPlatforms();
     void readsShortStructsOffThePc();
     void refusesToDecode_data();
@@ -272,6 +274,38 @@ void TestTextureReader::readsMipLevelsAndDictionaryCount()
     QCOMPARE(pixels[4], 0x0000FFFFu); // the second, blue, to its right
     QCOMPARE(pixels[31], 0x0000FFFFu);
     QCOMPARE(dictionary.Textures()[1].name, QByteArray("second"));
+    // Each further level at its own size.
+    QVERIFY2(TextureDecoder::DecodeLevel(dictionary.Bytes().constData(), texture, 1, rgba, error), qPrintable(error));
+    QCOMPARE(ToPixels(rgba), Pixels(8, 0x00FF00FFu));
+    QVERIFY(TextureDecoder::DecodeLevel(dictionary.Bytes().constData(), texture, 2, rgba, error));
+    QCOMPARE(ToPixels(rgba), Pixels(2, 0x000000FFu));
+    QVERIFY(!TextureDecoder::DecodeLevel(dictionary.Bytes().constData(), texture, 3, rgba, error));
+    QCOMPARE(error, QStringLiteral("texture 'mipped' has no level 3"));
+}
+
+void TestTextureReader::choosesThumbnailLevel_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("shortLevel"); // -1: none
+    QTest::addColumn<int>("level");
+    QTest::newRow("256 down to 64") << 256 << -1 << 2;
+    QTest::newRow("a short level is passed over") << 256 << 2 << 1;
+    QTest::newRow("smaller than 64: the first") << 32 << -1 << 0;
+    QTest::newRow("exactly 64") << 64 << -1 << 0;
+}
+
+void TestTextureReader::choosesThumbnailLevel()
+{
+    QFETCH(int, side);
+    QFETCH(int, shortLevel);
+    QFETCH(int, level);
+    Native n;
+    n.width = n.height = quint16(side);
+    for (int s = side, i = 0; s >= 1; s /= 2, ++i)
+        n.levels.push_back(QByteArray(i == shortLevel ? 4 : 4 * s * s, '\x7F'));
+    TextureDictionary dictionary;
+    QVERIFY2(dictionary.Read(Dictionary({NativeChunk(n)})), qPrintable(dictionary.Error()));
+    QCOMPARE(TextureDecoder::SmallestLevelAtLeast(dictionary.Textures().front(), 64), level);
 }
 
 void TestTextureReader::namesOtherPlatforms()
@@ -475,6 +509,12 @@ void TestTextureReader::modelTextures()
     const RenderWareReader::Summary summary = RenderWareReader::ReadEverything(model);
     QVERIFY(summary.model);
     QCOMPARE(summary.modelNames, 3);
+    // Looked up in the dictionary of the same name, ASCII case ignored.
+    QCOMPARE(ModelTextures::Lacking(names, {"GLASS", "wheels", "Body"}), std::vector<QByteArray>{"wheel"});
+    QCOMPARE(ModelTextures::Lacking(names, {}), names);
+    QCOMPARE(ModelTextures::DictionaryNameFor(QStringLiteral("CAR.DFF")), QStringLiteral("CAR.txd"));
+    QCOMPARE(ModelTextures::DictionaryNameFor(QStringLiteral("a.b.dff")), QStringLiteral("a.b.txd"));
+    QCOMPARE(ModelTextures::DictionaryNameFor(QStringLiteral("noext")), QString());
 }
 
 void TestTextureReader::hostileModels_data()
