@@ -1,5 +1,6 @@
 #include "app/OSTREVALE.h"
 
+#include "app/DetailsPane.h"
 #include "app/CheckRunner.h"
 #include "app/EditMenu.h"
 #include "app/EntryDrag.h"
@@ -96,6 +97,7 @@ OSTREVALE::OSTREVALE(QWidget *parent)
     new CheckRunner(*this, ui, *imgClass);
     new StatusBarFigures(ui, *imgClass, *proxyModel);
     entryDrag = new EntryDrag(*this, *imgClass, *proxyModel, *ui.tableView);
+    DetailsPane::Install(*this, *imgClass, *ui.tableView, *ui.menu_misc);
 }
 
 OSTREVALE::~OSTREVALE() = default;

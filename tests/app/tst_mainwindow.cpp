@@ -213,12 +213,13 @@ void TestMainWindow::menus()
                                      : a->objectName());
         return out;
     };
-    // The editing menu stands between 文件 and 操作; further entries follow the form's own.
-    QCOMPARE(entries(w.menuBar()), (QStringList{"menu_file", "menu_edit", "menu_operations", "menu_misc"}));
+    // The editing menu stands between 文件 and 操作, the view menu between 操作 and 杂项.
+    QCOMPARE(entries(w.menuBar()),
+             (QStringList{"menu_file", "menu_edit", "menu_operations", "menu_view", "menu_misc"}));
     QStringList titles;
     for (const QAction *a : w.menuBar()->actions())
         titles << a->text();
-    QCOMPARE(titles, (QStringList{"文件(&F)", "编辑(&E)", "操作(&A)", "杂项(&M)"}));
+    QCOMPARE(titles, (QStringList{"文件(&F)", "编辑(&E)", "操作(&A)", "查看(&V)", "杂项(&M)"}));
 
     auto menu = [&w](const char *name) { return w.findChild<QMenu *>(QLatin1String(name)); };
     QCOMPARE(entries(menu("menu_file")),
@@ -228,6 +229,7 @@ void TestMainWindow::menus()
     QCOMPARE(entries(menu("menu_operations")),
              (QStringList{"action_import", "action_import_folder", "action_export", "action_delete",
                           "action_rebuild", "action_check"}));
+    QCOMPARE(entries(menu("menu_view")), QStringList{"action_show_details"});
     QCOMPARE(entries(menu("menu_misc")), QStringList{"action_showqtinfo"});
     QVERIFY(w.findChildren<QToolBar *>().isEmpty());
 }
