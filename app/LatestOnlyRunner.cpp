@@ -1,16 +1,15 @@
 #include "app/LatestOnlyRunner.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-
 LatestOnlyRunner::LatestOnlyRunner(QObject *parent)
     : QObject(parent)
 {
-    connect(&watcher, &QFutureWatcher<Finish>::finished, this, &LatestOnlyRunner::JobFinished);
 }
 
 LatestOnlyRunner::~LatestOnlyRunner()
 {
-    watcher.waitForFinished();
+    // The job's result, posted to this object, is dropped with it.
+    if (worker.valid())
+        worker.wait();
 }
 
 void LatestOnlyRunner::Run(Job job)
@@ -32,13 +31,17 @@ void LatestOnlyRunner::Start(Job job)
 {
     runningGeneration = generation;
     running = true;
-    watcher.setFuture(QtConcurrent::run([job]() { return job(); }));
+    if (worker.valid())
+        worker.wait(); // the last job posted its result and is ending
+    worker = std::async(std::launch::async, [this, job = std::move(job)]() {
+        const Finish finish = job();
+        QMetaObject::invokeMethod(this, [this, finish]() { JobFinished(finish); }, Qt::QueuedConnection);
+    });
 }
 
-void LatestOnlyRunner::JobFinished()
+void LatestOnlyRunner::JobFinished(const Finish &finish)
 {
     running = false;
-    const Finish finish = watcher.future().result();
     if (runningGeneration == generation && finish)
         finish();
     if (running)

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QFutureWatcher>
 #include <QObject>
 
 #include <functional>
+#include <future>
 
 // Runs work off the user-interface thread, one job at a time, and of the jobs
 // asked for while one runs only the latest: holding a key down over many rows
@@ -33,9 +33,11 @@ signals:
 
 private:
     void Start(Job job);
-    void JobFinished();
+    void JobFinished(const Finish &finish);
 
-    QFutureWatcher<Finish> watcher;
+    // A thread of its own per job (one at a time): Qt's concurrency module is not
+    // in every Qt build the program is made with.
+    std::future<void> worker;
     Job waiting;
     bool running = false;
     quint64 generation = 0;
