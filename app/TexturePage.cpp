@@ -33,6 +33,7 @@ TexturePage::TexturePage(std::function<OwnFiles()> ownFiles, QWidget *parent)
     list->setUniformRowHeights(true);
     list->setIconSize(QSize(TextureListModel::kThumbnailSide, TextureListModel::kThumbnailSide));
     list->header()->setStretchLastSection(false);
+    list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     list->header()->setSectionResizeMode(TextureListModel::NameColumn, QHeaderView::Stretch);
     viewer->setObjectName(QStringLiteral("texture_viewer"));
     status->setObjectName(QStringLiteral("texture_status"));

@@ -5,6 +5,8 @@
 #   docs/screenshot-progress.png  the progress dialog halfway through importing 3,000 files
 #   docs/screenshot-editing.png   the 编辑 menu open over a filtered table, with the status
 #                                 bar's figures (entries shown, version, space to reclaim)
+#   docs/screenshot-details-texture.png  the details pane: a texture with alpha over the checkerboard
+#   docs/screenshot-details-model.png    the details pane: a model missing two textures
 # Needs xvfb, xauth and imagemagick (import) besides the build packages.
 # Numbers are grouped as the locale in SCREENSHOT_LANG (default zh_CN.UTF-8) does it;
 # Qt takes the number format from LANG even where glibc lacks that locale.

@@ -5,7 +5,10 @@
 //   ostrevale_screenshot progress WORKDIR OUTPUT.png   the progress dialog mid-import
 //   ostrevale_screenshot editing  WORKDIR OUTPUT.png   the 编辑 menu open over a filtered
 //                                                      table, the status bar's figures below
+//   ostrevale_screenshot details-texture WORKDIR OUTPUT.png  a dictionary's texture with alpha
+//   ostrevale_screenshot details-model WORKDIR OUTPUT.png    a model missing two textures
 
+#include "RwFixtures.h"
 #include "app/OSTREVALE.h"
 #include "archive/IMGClass.h"
 
@@ -23,6 +26,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -171,13 +175,93 @@ int Editing(OSTREVALE &window, const QString &work, const QString &output)
     return Photograph(window, output) ? 0 : 1;
 }
 
+// A 64×64 8888 texture: a disc in a rainbow of hues whose alpha falls off to 0
+// at its rim, on a fully transparent ground.
+RwFixtures::Native Decal(const QByteArray &name)
+{
+    RwFixtures::Native n;
+    n.name = name;
+    n.width = n.height = 64;
+    n.compressionOrFlags = 0x01;
+    QByteArray level;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const double dx = x - 31.5, dy = y - 31.5;
+            const double r = std::sqrt(dx * dx + dy * dy) / 32.0;
+            const QColor c = QColor::fromHsvF(std::fmod(std::atan2(dy, dx) / (2 * M_PI) + 1.0, 1.0), 0.8, 0.95);
+            const int alpha = r >= 1.0 ? 0 : int(255 * std::min(1.0, (1.0 - r) * 2.5));
+            level += char(c.blue());
+            level += char(c.green());
+            level += char(c.red());
+            level += char(alpha);
+        }
+    }
+    n.levels = {level};
+    return n;
+}
+
+// An opaque 32×32 8888 texture of stripes in two colours.
+RwFixtures::Native Stripes(const QByteArray &name, QRgb a, QRgb b)
+{
+    RwFixtures::Native n;
+    n.name = name;
+    n.width = n.height = 32;
+    QByteArray level;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const QRgb c = ((x + y) / 4) % 2 ? a : b;
+            level += char(qBlue(c));
+            level += char(qGreen(c));
+            level += char(qRed(c));
+            level += char(0xFF);
+        }
+    n.levels = {level};
+    return n;
+}
+
+QByteArray DictionaryOf(const std::vector<RwFixtures::Native> &natives)
+{
+    std::vector<QByteArray> chunks;
+    for (const RwFixtures::Native &n : natives)
+        chunks.push_back(RwFixtures::NativeChunk(n));
+    return RwFixtures::Dictionary(chunks);
+}
+
+bool WriteRenderWareArchive(const QString &path)
+{
+    return Fixtures::WriteArchive(
+        path, 2,
+        {{"handling.cfg", "; vehicle handling\nINFERNUS 1500.0 2725.0 1.5\n"},
+         {"infernus.dff", RwFixtures::Model({{"infernus92body", "infernus92glass"}, {"wheel", "lights"}})},
+         {"infernus.txd", DictionaryOf({Stripes("infernus92body", 0xFFC02020, 0xFF801010),
+                                        Stripes("infernus92glass", 0xFF6080A0, 0xFF405060)})},
+         {"decals.txd", DictionaryOf({Decal("decal_alpha"), Stripes("tyre", 0xFF202020, 0xFF404040)})},
+         {"wheels.txd", DictionaryOf({Stripes("wheel", 0xFF909090, 0xFF606060)})}});
+}
+
+int Details(OSTREVALE &window, const QString &work, const QString &output, const QString &entry)
+{
+    const QString archive = QDir(work).filePath(QStringLiteral("details.img"));
+    if (!WriteRenderWareArchive(archive))
+        return 1;
+    window.resize(1000, 700);
+    window.OpenIMGFile(archive);
+    auto *table = window.findChild<QTableView *>(QStringLiteral("tableView"));
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        if (table->model()->index(row, 0).data().toString() == entry)
+            table->selectRow(row);
+    Settle(800);
+    return Photograph(window, output) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s table|progress|editing WORKDIR OUTPUT.png\n", argv[0]);
+        std::fprintf(stderr, "usage: %s table|progress|editing|details-texture|details-model WORKDIR OUTPUT.png\n",
+                     argv[0]);
         return 2;
     }
     const QString mode = QString::fromLocal8Bit(argv[1]);
@@ -196,5 +280,9 @@ int main(int argc, char *argv[])
         return Progress(window, work, output);
     if (mode == QLatin1String("editing"))
         return Editing(window, work, output);
+    if (mode == QLatin1String("details-texture"))
+        return Details(window, work, output, QStringLiteral("decals.txd"));
+    if (mode == QLatin1String("details-model"))
+        return Details(window, work, output, QStringLiteral("infernus.dff"));
     return 2;
 }
