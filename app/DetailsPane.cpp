@@ -49,6 +49,9 @@ QString SizeText(qint64 sectors)
     return QStringLiteral("%1 字节（%2 个扇区）").arg(sectors * SECTOR_SIZE).arg(sectors);
 }
 
+// The pane's first width beside the table, in pixels.
+constexpr int kInitialWidth = 280;
+
 bool EndsWithTxd(const QString &name)
 {
     return name.endsWith(QLatin1String(".txd"), Qt::CaseInsensitive);
@@ -107,6 +110,7 @@ DetailsPane *DetailsPane::Install(QMainWindow &window, IMGClass &img, QTableView
 {
     auto *pane = new DetailsPane(img, table, &window);
     window.addDockWidget(Qt::RightDockWidgetArea, pane);
+    window.resizeDocks({pane}, {kInitialWidth}, Qt::Horizontal);
     auto *menu = new QMenu(QStringLiteral("查看(&V)"), window.menuBar());
     menu->setObjectName(QStringLiteral("menu_view"));
     QAction *toggle = pane->toggleViewAction();

@@ -26,7 +26,8 @@ QImage ThumbnailOf(const TextureDictionary &dictionary, const TextureNative &tex
     // Larger levels are averaged down; smaller textures are magnified sharp.
     const Qt::TransformationMode mode =
         width > side || height > side ? Qt::SmoothTransformation : Qt::FastTransformation;
-    return image.scaled(side, side, Qt::KeepAspectRatio, mode); // a copy: `rgba` goes away
+    // A copy either way (scaled to its own size gives the image itself): `rgba` goes away.
+    return image.scaled(side, side, Qt::KeepAspectRatio, mode).copy();
 }
 
 } // namespace

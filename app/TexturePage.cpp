@@ -32,9 +32,7 @@ TexturePage::TexturePage(std::function<OwnFiles()> ownFiles, QWidget *parent)
     list->setRootIsDecorated(false);
     list->setUniformRowHeights(true);
     list->setIconSize(QSize(TextureListModel::kThumbnailSide, TextureListModel::kThumbnailSide));
-    list->header()->setStretchLastSection(false);
     list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    list->header()->setSectionResizeMode(TextureListModel::NameColumn, QHeaderView::Stretch);
     viewer->setObjectName(QStringLiteral("texture_viewer"));
     status->setObjectName(QStringLiteral("texture_status"));
     status->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -54,9 +52,14 @@ TexturePage::TexturePage(std::function<OwnFiles()> ownFiles, QWidget *parent)
 
 QWidget *TexturePage::MakeControls()
 {
+    // Two rows, so that the pane can stay narrow beside the table.
     auto *controls = new QWidget(this);
-    auto *row = new QHBoxLayout(controls);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *rows = new QVBoxLayout(controls);
+    rows->setContentsMargins(0, 0, 0, 0);
+    auto *view = new QHBoxLayout;
+    auto *save = new QHBoxLayout;
+    rows->addLayout(view);
+    rows->addLayout(save);
     alpha = new QCheckBox(QStringLiteral("显示Alpha"), controls);
     alpha->setObjectName(QStringLiteral("texture_alpha"));
     alpha->setChecked(true);
@@ -68,9 +71,12 @@ QWidget *TexturePage::MakeControls()
     exportChosen->setObjectName(QStringLiteral("texture_export"));
     exportAll = new QPushButton(QStringLiteral("全部导出PNG..."), controls);
     exportAll->setObjectName(QStringLiteral("texture_export_all"));
-    for (QWidget *widget : std::initializer_list<QWidget *>{alpha, fit, oneToOne, exportChosen, exportAll})
-        row->addWidget(widget);
-    row->addStretch();
+    for (QWidget *widget : std::initializer_list<QWidget *>{alpha, fit, oneToOne})
+        view->addWidget(widget);
+    view->addStretch();
+    save->addWidget(exportChosen);
+    save->addWidget(exportAll);
+    save->addStretch();
     connect(alpha, &QCheckBox::toggled, viewer, &TextureViewer::SetAlphaShown);
     connect(fit, &QPushButton::clicked, viewer, &TextureViewer::ZoomToFit);
     connect(oneToOne, &QPushButton::clicked, viewer, &TextureViewer::ZoomOneToOne);

@@ -132,6 +132,7 @@ private slots:
     void describesEntriesAndSelections();
     void listsDictionaryTextures_data();
     void listsDictionaryTextures();
+    void thumbnailsFromTheirLevel();
     void viewerDrawsAlphaOverCheckerboard();
     void viewerZooms();
     void exportsChosenAndAll();
@@ -267,6 +268,37 @@ void TestDetailsPane::listsDictionaryTextures()
     pane->Textures()->ChooseTexture(2);
     QCOMPARE(pane->Textures()->Viewer()->Message(), QStringLiteral("不支持预览"));
     QVERIFY(pane->Textures()->Viewer()->Image().isNull());
+}
+
+void TestDetailsPane::thumbnailsFromTheirLevel()
+{
+    // 64×64 all green; 128×128 red whose 64×64 level is blue: the thumbnail is drawn from that level.
+    Native exact;
+    exact.name = "exact";
+    exact.width = exact.height = 64;
+    exact.levels = {QByteArray(64 * 64, '\0').replace(QByteArray(1, '\0'), QByteArray("\x00\xFF\x00\xFF", 4))};
+    Native mipped;
+    mipped.name = "mipped";
+    mipped.width = mipped.height = 128;
+    QByteArray red, blue;
+    for (int i = 0; i < 128 * 128; ++i)
+        red += QByteArray("\x00\x00\xFF\xFF", 4);
+    for (int i = 0; i < 64 * 64; ++i)
+        blue += QByteArray("\xFF\x00\x00\xFF", 4);
+    mipped.levels = {red, blue};
+    OSTREVALE w;
+    Open(w, {{"t.txd", DictionaryOf({exact, mipped})}});
+    Select(w, QStringLiteral("t.txd"));
+    const TextureListModel *list = Pane(w)->Textures()->List();
+    QTRY_VERIFY(list->HasThumbnail(0) && list->HasThumbnail(1));
+    const QImage first = list->index(0, 0).data(Qt::DecorationRole).value<QPixmap>().toImage();
+    const QImage second = list->index(1, 0).data(Qt::DecorationRole).value<QPixmap>().toImage();
+    QCOMPARE(first.size(), QSize(64, 64));
+    QCOMPARE(second.size(), QSize(64, 64));
+    for (const QPoint p : {QPoint(0, 0), QPoint(31, 40), QPoint(63, 63)}) {
+        QCOMPARE(first.pixelColor(p), QColor(0, 255, 0));
+        QCOMPARE(second.pixelColor(p), QColor(0, 0, 255));
+    }
 }
 
 void TestDetailsPane::viewerDrawsAlphaOverCheckerboard()
