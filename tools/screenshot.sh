@@ -32,7 +32,7 @@ run() {
         "$build/tools/screenshot/ostrevale_screenshot" "$@"
 }
 
-modes=("${@:-table progress editing}")
+modes=("${@:-table progress editing details-texture details-model}")
 for mode in ${modes[*]}; do
     mkdir -p "$work/$mode"
     run "$mode" "$work/$mode" "$here/docs/screenshot-$mode.png"

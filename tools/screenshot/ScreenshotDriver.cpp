@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
@@ -245,6 +246,7 @@ int Details(OSTREVALE &window, const QString &work, const QString &output, const
     if (!WriteRenderWareArchive(archive))
         return 1;
     window.resize(1000, 700);
+    window.resizeDocks({window.findChild<QDockWidget *>(QStringLiteral("dock_details"))}, {440}, Qt::Horizontal);
     window.OpenIMGFile(archive);
     auto *table = window.findChild<QTableView *>(QStringLiteral("tableView"));
     for (int row = 0; row < table->model()->rowCount(); ++row)
