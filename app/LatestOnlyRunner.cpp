@@ -1,5 +1,9 @@
 #include "app/LatestOnlyRunner.h"
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 LatestOnlyRunner::LatestOnlyRunner(QObject *parent)
     : QObject(parent)
 {
@@ -34,6 +38,12 @@ void LatestOnlyRunner::Start(Job job)
     if (worker.valid())
         worker.wait(); // the last job posted its result and is ending
     worker = std::async(std::launch::async, [this, job = std::move(job)]() {
+#ifdef _OPENMP
+        // libsquish decodes DXT levels with an OpenMP team whose threads, by
+        // default, spin for a while after each level: on the cores the window's
+        // own thread needs. A job decodes on its one thread.
+        omp_set_num_threads(1);
+#endif
         const Finish finish = job();
         QMetaObject::invokeMethod(this, [this, finish]() { JobFinished(finish); }, Qt::QueuedConnection);
     });

@@ -1,7 +1,7 @@
 #include "app/OSTREVALE.h"
 
-#include "app/DetailsPane.h"
 #include "app/CheckRunner.h"
+#include "app/DetailsPane.h"
 #include "app/EditMenu.h"
 #include "app/EntryDrag.h"
 #include "app/EntryItemDelegate.h"

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QTimer>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -128,11 +129,17 @@ void TextureListModel::DecodeWanted()
         for (int row : rows)
             images->insert(row, ThumbnailOf(*source, source->Textures()[size_t(row)]));
         return [this, images]() {
+            int first = rowCount();
+            int last = -1;
             for (auto it = images->constBegin(); it != images->constEnd(); ++it) {
                 thumbnails.insert(it.key(), QPixmap::fromImage(it.value()));
                 wanted.remove(it.key());
-                emit dataChanged(index(it.key(), NameColumn), index(it.key(), NameColumn), {Qt::DecorationRole});
+                first = std::min(first, it.key());
+                last = std::max(last, it.key());
             }
+            // One signal for all: each makes the view lay out its rows again.
+            if (last >= 0)
+                emit dataChanged(index(first, NameColumn), index(last, NameColumn), {Qt::DecorationRole});
             if (!wanted.isEmpty())
                 DecodeWanted();
         };

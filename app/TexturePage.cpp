@@ -32,7 +32,7 @@ TexturePage::TexturePage(std::function<OwnFiles()> ownFiles, QWidget *parent)
     list->setRootIsDecorated(false);
     list->setUniformRowHeights(true);
     list->setIconSize(QSize(TextureListModel::kThumbnailSide, TextureListModel::kThumbnailSide));
-    list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    list->header()->setSectionResizeMode(QHeaderView::Interactive);
     viewer->setObjectName(QStringLiteral("texture_viewer"));
     status->setObjectName(QStringLiteral("texture_status"));
     status->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -94,6 +94,9 @@ void TexturePage::SetDictionary(std::shared_ptr<const TextureDictionary> diction
     const bool any = model->rowCount() > 0;
     exportChosen->setEnabled(any);
     exportAll->setEnabled(any);
+    // Fitted once per dictionary: fitting on every change would measure every row again.
+    for (int column = 0; column < TextureListModel::ColumnCount; ++column)
+        list->resizeColumnToContents(column);
     if (any)
         ChooseTexture(row >= 0 && row < model->rowCount() ? row : 0);
     else
