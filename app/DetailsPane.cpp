@@ -173,21 +173,26 @@ void DetailsPane::ShowEntry(int position)
     reader->Cancel();
     shownPosition = position;
     ShowProblem(QString());
+    const QString lines = QStringLiteral("名称：%1\n类型：%2\n大小：%3\n偏移：扇区 %4（第 %5 字节）");
+    const auto describe = [&](const QString &kind) {
+        summary->setText(lines.arg(EntryName(entry), kind, SizeText(entry.size))
+                             .arg(entry.offset)
+                             .arg(SectorToBytes(entry.offset)));
+    };
+    describe(QStringLiteral("?"));
     QByteArray head;
     if (entry.size > 0 && !ReadEntry(position, kContentHeadBytes, head))
         return;
     const ContentType type = DetectContentType(head, qint64(entry.size) * SECTOR_SIZE);
-    QString lines = QStringLiteral("名称：%1\n类型：%2\n大小：%3\n偏移：扇区 %4（第 %5 字节）")
-                        .arg(EntryName(entry), entry.size ? KindText(type) : QStringLiteral("空条目"),
-                             SizeText(entry.size))
-                        .arg(entry.offset)
-                        .arg(SectorToBytes(entry.offset));
-    summary->setText(lines);
+    describe(entry.size ? KindText(type) : QStringLiteral("空条目"));
     if (entry.size == 0) {
         ShowProblem(QStringLiteral("这个条目大小为 0，没有内容。"));
         return ShowPage(blank);
     }
+    const qint64 beyond = SectorToBytes(entry.offset) + qint64(entry.size) * SECTOR_SIZE - img.imgFile.size();
     ShowContent(position, type);
+    if (beyond > 0 && problem->text().isEmpty())
+        ShowProblem(QStringLiteral("这个条目有 %1 字节在IMG文件的末尾之后，读到的只是它的前一部分。").arg(beyond));
 }
 
 void DetailsPane::ShowContent(int position, const ContentType &type)

@@ -142,6 +142,8 @@ private slots:
     void textAndHex_data();
     void textAndHex();
     void onlyTheLatestSelectionIsShown();
+    void entryPastTheEndOfTheFile();
+    void hiddenPaneReadsNothing();
 
 private:
     void Open(OSTREVALE &w, const std::vector<Fixtures::Item> &items, int version = 2);
@@ -530,6 +532,36 @@ void TestDetailsPane::onlyTheLatestSelectionIsShown()
     // The first reading ran while the others came and was dropped, the 38 between
     // were never started: only the last dictionary was ever listed.
     QCOMPARE(shown, QStringList{"tex39"});
+}
+
+void TestDetailsPane::entryPastTheEndOfTheFile()
+{
+    OSTREVALE w;
+    // The last entry claims 3 sectors; the file ends after its 3 bytes.
+    QVERIFY(Fixtures::WriteArchive(path("a.img"), 2,
+                                   {{"car.txd", DictionaryOf(CarTextures(9))}, {"cut.txt", "abc", 0, 3}}, true));
+    w.show();
+    w.OpenIMGFile(path("a.img"));
+    Select(w, QStringLiteral("cut.txt"));
+    DetailsPane *pane = Pane(w);
+    QCOMPARE(pane->Problem()->text(),
+             QStringLiteral("这个条目有 6141 字节在IMG文件的末尾之后，读到的只是它的前一部分。"));
+    QCOMPARE(pane->Text()->toPlainText(), QStringLiteral("abc"));
+}
+
+void TestDetailsPane::hiddenPaneReadsNothing()
+{
+    OSTREVALE w;
+    Open(w, {{"a.txt", "first"}, {"b.txt", "second"}});
+    Select(w, QStringLiteral("a.txt"));
+    DetailsPane *pane = Pane(w);
+    Action(w, "action_show_details")->trigger();
+    QVERIFY(pane->isHidden());
+    Select(w, QStringLiteral("b.txt"));
+    QVERIFY(pane->Summary()->text().startsWith(QStringLiteral("名称：a.txt")));
+    Action(w, "action_show_details")->trigger();
+    QTRY_VERIFY(pane->Summary()->text().startsWith(QStringLiteral("名称：b.txt")));
+    QCOMPARE(pane->Text()->toPlainText(), QStringLiteral("second"));
 }
 
 QTEST_MAIN(TestDetailsPane)
