@@ -33,6 +33,8 @@ TexturePage::TexturePage(std::function<OwnFiles()> ownFiles, QWidget *parent)
     list->setUniformRowHeights(true);
     list->setIconSize(QSize(TextureListModel::kThumbnailSide, TextureListModel::kThumbnailSide));
     list->header()->setSectionResizeMode(QHeaderView::Interactive);
+    // Fitting a column measures the rows in view only: measuring asks for thumbnails.
+    list->header()->setResizeContentsPrecision(0);
     viewer->setObjectName(QStringLiteral("texture_viewer"));
     status->setObjectName(QStringLiteral("texture_status"));
     status->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -133,6 +134,7 @@ private slots:
     void listsDictionaryTextures_data();
     void listsDictionaryTextures();
     void thumbnailsFromTheirLevel();
+    void thumbnailsOnlyForRowsInView();
     void viewerDrawsAlphaOverCheckerboard();
     void viewerZooms();
     void exportsChosenAndAll();
@@ -301,6 +303,30 @@ void TestDetailsPane::thumbnailsFromTheirLevel()
         QCOMPARE(first.pixelColor(p), QColor(0, 255, 0));
         QCOMPARE(second.pixelColor(p), QColor(0, 0, 255));
     }
+}
+
+void TestDetailsPane::thumbnailsOnlyForRowsInView()
+{
+    std::vector<Native> natives;
+    for (int i = 0; i < 200; ++i) {
+        Native n = CarTextures(9)[1];
+        n.name = "t" + QByteArray::number(i);
+        natives.push_back(n);
+    }
+    OSTREVALE w;
+    Open(w, {{"many.txd", DictionaryOf(natives)}});
+    Select(w, QStringLiteral("many.txd"));
+    const TextureListModel *list = Pane(w)->Textures()->List();
+    QTRY_VERIFY(list->HasThumbnail(0));
+    QTest::qWait(50);
+    QVERIFY(!list->HasThumbnail(199));
+    int decoded = 0;
+    for (int row = 0; row < 200; ++row)
+        decoded += list->HasThumbnail(row) ? 1 : 0;
+    QVERIFY2(decoded < 20, qPrintable(QString::number(decoded)));
+    // Scrolled to the end, the rows there get theirs.
+    w.findChild<QTreeView *>(QStringLiteral("texture_list"))->scrollToBottom();
+    QTRY_VERIFY(list->HasThumbnail(199));
 }
 
 void TestDetailsPane::viewerDrawsAlphaOverCheckerboard()
