@@ -106,15 +106,22 @@ QVariant TextureListModel::headerData(int section, Qt::Orientation orientation, 
 
 QVariant TextureListModel::Thumbnail(int row) const
 {
+    // Rows without a picture (yet, or ever) hold its room all the same: the name
+    // column is fitted before any thumbnail is decoded, and the names stay in view.
+    static const QPixmap empty = [] {
+        QPixmap pixmap(kThumbnailSide, kThumbnailSide);
+        pixmap.fill(Qt::transparent);
+        return pixmap;
+    }();
     const auto found = thumbnails.constFind(row);
     if (found != thumbnails.constEnd())
-        return found->isNull() ? QVariant() : QVariant(*found);
+        return found->isNull() ? empty : *found;
     wanted.insert(row);
     if (!decodeScheduled) {
         decodeScheduled = true;
         QTimer::singleShot(0, const_cast<TextureListModel *>(this), &TextureListModel::DecodeWanted);
     }
-    return QVariant();
+    return empty;
 }
 
 void TextureListModel::DecodeWanted()

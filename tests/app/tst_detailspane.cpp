@@ -267,7 +267,10 @@ void TestDetailsPane::listsDictionaryTextures()
     const QPixmap thumbnail = list->index(0, 0).data(Qt::DecorationRole).value<QPixmap>();
     QCOMPARE(thumbnail.size(), QSize(64, 64));
     QCOMPARE(thumbnail.toImage().pixelColor(20, 5), QColor(0, 0, 255));
-    QVERIFY(list->index(2, 0).data(Qt::DecorationRole).isNull());
+    // A texture that cannot be drawn keeps the picture's room, empty, so names line up.
+    const QImage none = list->index(2, 0).data(Qt::DecorationRole).value<QPixmap>().toImage();
+    QCOMPARE(none.size(), QSize(64, 64));
+    QCOMPARE(none.pixelColor(32, 32).alpha(), 0);
     // A PS2 texture is named, not drawn.
     pane->Textures()->ChooseTexture(2);
     QCOMPARE(pane->Textures()->Viewer()->Message(), QStringLiteral("不支持预览"));
