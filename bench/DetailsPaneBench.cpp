@@ -51,14 +51,6 @@ Native Dxt1Texture(const QByteArray &name, int side)
     return n;
 }
 
-QByteArray DictionaryOf(const std::vector<Native> &natives)
-{
-    std::vector<QByteArray> chunks;
-    for (const Native &n : natives)
-        chunks.push_back(NativeChunk(n));
-    return Dictionary(chunks);
-}
-
 void SelectRow(OSTREVALE &w, int row)
 {
     QTableView *table = w.findChild<QTableView *>(QStringLiteral("tableView"));

@@ -150,4 +150,39 @@ inline QByteArray Dxt1Block(quint16 c0, quint16 c1, quint32 indices)
     return LE16(c0) + LE16(c1) + LE32(indices);
 }
 
+// "body": 4×4 DXT1 of red and blue (pixel 1 blue), mask "bodya", with alpha; "glass": 2×1 8888 in two levels.
+// A dictionary of the given natives, each in its own chunk.
+inline QByteArray DictionaryOf(const std::vector<Native> &natives, quint32 library = kSA)
+{
+    std::vector<QByteArray> chunks;
+    for (const Native &n : natives)
+        chunks.push_back(NativeChunk(n, library));
+    return Dictionary(chunks, library);
+}
+
+inline std::vector<Native> CarTextures(quint32 platform)
+{
+    Native body;
+    body.platform = platform;
+    body.name = "body";
+    body.mask = "bodya";
+    body.width = body.height = 4;
+    body.rasterFormat = 0x0100;
+    body.depth = 16;
+    if (platform == 9) {
+        body.d3dFormat = FourCc("DXT1");
+        body.compressionOrFlags = 0x01;
+    } else {
+        body.d3dFormat = 1;
+        body.compressionOrFlags = 1;
+    }
+    body.levels = {Dxt1Block(0xF800, 0x001F, 0x4)};
+    Native glass;
+    glass.platform = platform;
+    glass.name = "glass";
+    glass.width = 2;
+    glass.levels = {QByteArray("\x10\x20\x30\x40\x50\x60\x70\x80", 8), QByteArray("\x01\x02\x03\x04", 4)};
+    return {body, glass};
+}
+
 } // namespace RwFixtures

@@ -32,35 +32,6 @@ using namespace RwFixtures;
 
 namespace {
 
-// "body": 4×4 DXT1 of red and blue (pixel 1 blue) with alpha; "glass": 2×1 8888 in two levels.
-std::vector<Native> CarTextures(quint32 platform)
-{
-    Native body;
-    body.platform = platform;
-    body.name = "body";
-    body.mask = "bodya";
-    body.width = body.height = 4;
-    body.rasterFormat = 0x0100;
-    body.depth = 16;
-    body.d3dFormat = platform == 9 ? FourCc("DXT1") : 1;
-    body.compressionOrFlags = 1;
-    body.levels = {Dxt1Block(0xF800, 0x001F, 0x4)};
-    Native glass;
-    glass.platform = platform;
-    glass.name = "glass";
-    glass.width = 2;
-    glass.levels = {QByteArray("\x10\x20\x30\x40\x50\x60\x70\x80", 8), QByteArray("\x01\x02\x03\x04", 4)};
-    return {body, glass};
-}
-
-QByteArray DictionaryOf(const std::vector<Native> &natives, quint32 library = kSA)
-{
-    std::vector<QByteArray> chunks;
-    for (const Native &n : natives)
-        chunks.push_back(NativeChunk(n, library));
-    return Dictionary(chunks, library);
-}
-
 // 2×2 8888: (0,0) red with alpha 0, (1,0) opaque blue, (0,1) opaque green, (1,1) half-transparent white.
 QByteArray AlphaDictionary()
 {
