@@ -69,13 +69,13 @@ QString ProblemWording::RenderWare(const RenderWareProblem &problem)
     using Kind = RenderWareProblem::Kind;
     switch (problem.kind) {
     case Kind::UnreadableDictionary:
-        return QStringLiteral("纹理字典无法读取");
+        return QStringLiteral("贴图字典无法读取: %1").arg(problem.detail);
     case Kind::CountMismatch:
-        return QStringLiteral("纹理字典记录了 %1 个纹理, 实际有 %2 个")
+        return QStringLiteral("贴图字典记录了 %1 个贴图, 实际有 %2 个")
             .arg(problem.declared)
             .arg(problem.found);
     case Kind::ShortLevel:
-        return QStringLiteral("纹理 %1 的第 %2 级只有 %3 字节, %4x%5 %6 需要 %7 字节")
+        return QStringLiteral("贴图 %1 的第 %2 级只有 %3 字节, %4x%5 %6 需要 %7 字节")
             .arg(QString::fromUtf8(problem.texture))
             .arg(problem.level)
             .arg(problem.holds)
@@ -84,9 +84,9 @@ QString ProblemWording::RenderWare(const RenderWareProblem &problem)
             .arg(problem.format)
             .arg(problem.needs);
     case Kind::UnreadableModel:
-        return QStringLiteral("模型使用的纹理无法读取");
+        return QStringLiteral("模型使用的贴图无法读取: %1").arg(problem.detail);
     case Kind::MissingTexture:
-        return QStringLiteral("模型的材质使用纹理 %1, 但 %2 中没有")
+        return QStringLiteral("模型的材质使用贴图 %1, 但 %2 中没有")
             .arg(QString::fromUtf8(problem.texture), problem.dictionary);
     }
     return QString();

@@ -5,6 +5,7 @@
 #include "renderware/AsciiName.h"
 #include "renderware/EntryChunk.h"
 #include "renderware/RwReadError.h"
+#include "renderware/RwText.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ private:
     {
         QByteArray name;
         if (!ReadZeroEndedName(data + string.body, string.header.size, name)) {
-            error = QStringLiteral("the texture name at byte %1 has no zero byte").arg(string.body);
+            error = RwText::tr("字节 %1 处的贴图名称没有结尾的零字节").arg(string.body);
             return false;
         }
         if (!name.isEmpty() && !ContainsAsciiName(names, name))
@@ -67,7 +68,7 @@ bool ModelTextures::Read(const QByteArray &bytes, std::vector<QByteArray> &names
 {
     names.clear();
     RwChunk clump;
-    if (!EntryChunk::Read(bytes, RwChunkTypes::kClump, QStringLiteral("Clump"), clump, error))
+    if (!EntryChunk::Read(bytes, RwChunkTypes::kClump, RwText::tr("模型(Clump)"), clump, error))
         return false;
     return Walk(bytes.constData(), names, error).Children(clump, -1);
 }

@@ -1,5 +1,7 @@
 #include "renderware/PngWriter.h"
 
+#include "renderware/RwText.h"
+
 #include <QIODevice>
 
 #include <png.h>
@@ -43,21 +45,21 @@ void OnWarning(png_structp, png_const_charp)
 bool PngWriter::Write(QIODevice &out, int width, int height, const std::vector<quint8> &rgba, QString &error)
 {
     if (width <= 0 || height <= 0 || rgba.size() != size_t(width) * size_t(height) * 4) {
-        error = QStringLiteral("no pixels to write");
+        error = RwText::tr("没有可写的像素");
         return false;
     }
     QString pngError;
     Sink sink{&out};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &pngError, OnError, OnWarning);
     if (!png) {
-        error = QStringLiteral("libpng cannot start");
+        error = RwText::tr("libpng 无法启动");
         return false;
     }
     png_infop info = png_create_info_struct(png);
     // Nothing with a destructor lives between setjmp and the calls that may jump back.
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, info ? &info : nullptr);
-        error = sink.failed ? QStringLiteral("the write failed") : QStringLiteral("libpng: %1").arg(pngError);
+        error = sink.failed ? RwText::tr("写入失败") : QStringLiteral("libpng: %1").arg(pngError);
         return false;
     }
     png_set_write_fn(png, &sink, WriteBytes, Flush);

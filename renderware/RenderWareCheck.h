@@ -26,7 +26,7 @@ struct RenderWareProblem
     QByteArray texture;
     QString dictionary;
     QString format;
-    // The reader's own account of where reading stopped (English, for the command line).
+    // The reader's own account of where reading stopped, in the reader's words (RwText).
     QString detail;
     qint64 declared = 0;
     qint64 found = 0;

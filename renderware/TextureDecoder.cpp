@@ -1,5 +1,7 @@
 #include "renderware/TextureDecoder.h"
 
+#include "renderware/RwText.h"
+
 #include <squish.h>
 
 namespace {
@@ -32,15 +34,15 @@ quint8 Expand(unsigned value, int bits)
 QString Undecodable(const TextureNative &texture, int level)
 {
     if (!texture.IsPc())
-        return QStringLiteral("%1 is for the %2, which is not decoded")
+        return RwText::tr("%1 是 %2 平台的, 无法解码")
             .arg(texture.Label(), texture.PlatformName());
     if (texture.Format() == TextureFormat::Unknown)
-        return QStringLiteral("%1 has format %2, which is not decoded")
+        return RwText::tr("%1 的格式是 %2, 无法解码")
             .arg(texture.Label(), texture.FormatName());
     if (texture.levels.empty())
-        return QStringLiteral("%1 has no levels").arg(texture.Label());
+        return RwText::tr("%1 没有任何级别").arg(texture.Label());
     if (level < 0 || level >= int(texture.levels.size()))
-        return QStringLiteral("%1 has no level %2").arg(texture.Label()).arg(level);
+        return RwText::tr("%1 没有第 %2 级").arg(texture.Label()).arg(level);
     return texture.LevelShortfall(level);
 }
 
@@ -134,7 +136,7 @@ bool DecodePalette(const char *data, const TextureNative &texture, int level, co
         for (int x = 0; x < width; ++x, out += 4) {
             const unsigned index = packed ? (row[x / 2] >> ((x & 1) * 4)) & 0x0F : row[x];
             if (index >= colours) {
-                error = QStringLiteral("%1: pixel %2,%3 uses palette index %4, the palette has %5 colours")
+                error = RwText::tr("%1: 像素 %2,%3 使用调色板索引 %4, 而调色板只有 %5 种颜色")
                             .arg(texture.Label())
                             .arg(x)
                             .arg(y)

@@ -6,6 +6,7 @@
 #include "renderware/AsciiName.h"
 #include "renderware/EntryChunk.h"
 #include "renderware/RwReadError.h"
+#include "renderware/RwText.h"
 
 bool TextureDictionary::Fail(const QString &message)
 {
@@ -24,7 +25,7 @@ bool TextureDictionary::Read(const QByteArray &entryBytes)
     const char *data = bytes.constData();
 
     RwChunk dictionary;
-    if (!EntryChunk::Read(bytes, RwChunkTypes::kTextureDictionary, QStringLiteral("Texture Dictionary"),
+    if (!EntryChunk::Read(bytes, RwChunkTypes::kTextureDictionary, RwText::tr("贴图字典"),
                           dictionary, error))
         return false;
 
@@ -32,11 +33,11 @@ bool TextureDictionary::Read(const QByteArray &entryBytes)
     if (!children.Next()) {
         if (children.status() != ChunkWalker::Status::End)
             return Fail(RwReadError::OfWalker(children, data, dictionary.End()));
-        return Fail(QStringLiteral("the dictionary holds no struct"));
+        return Fail(RwText::tr("字典中没有结构数据块"));
     }
     const RwChunk info = children.Current();
     if (info.header.type != RwChunkTypes::kStruct || info.header.size < 4)
-        return Fail(QStringLiteral("the dictionary does not begin with its struct of 4 bytes"));
+        return Fail(RwText::tr("字典的开头不是它 4 字节的结构数据块"));
     // From 3.6 the four bytes are a 16-bit count and a device id; before, one 32-bit count.
     const quint32 word = ReadUInt32LE(data + info.body);
     if (RwVersionFromLibraryId(dictionary.header.libraryId) >= 0x36000) {
@@ -60,7 +61,7 @@ bool TextureDictionary::Read(const QByteArray &entryBytes)
         return Fail(RwReadError::OfWalker(children, data, dictionary.End()));
 
     if (declaredCount != int(textures.size()))
-        problems << QStringLiteral("its struct counts %1 textures, it holds %2")
+        problems << RwText::tr("它的结构记录了 %1 个贴图, 实际有 %2 个")
                         .arg(declaredCount)
                         .arg(textures.size());
     for (const TextureNative &texture : textures) {

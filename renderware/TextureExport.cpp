@@ -4,6 +4,7 @@
 #include "archive/format/EntryNameRules.h"
 #include "archive/io/OwnFiles.h"
 #include "renderware/PngWriter.h"
+#include "renderware/RwText.h"
 #include "renderware/TextureDecoder.h"
 
 #include <QDir>
@@ -40,7 +41,7 @@ TextureExport::Outcome TextureExport::WriteSome(const TextureDictionary &diction
     Outcome outcome;
     QDir out = QDir::current();
     if (!out.cd(folder)) {
-        outcome.failure = QStringLiteral("the output folder '%1' cannot be opened").arg(folder);
+        outcome.failure = RwText::tr("无法打开输出文件夹 '%1'").arg(folder);
         return outcome;
     }
     QSet<QString> taken;
@@ -71,13 +72,13 @@ TextureExport::Outcome TextureExport::WriteSome(const TextureDictionary &diction
         }
         QFile file(out.absoluteFilePath(fileName));
         if (!ownFiles.OpenForExport(file, !numbered)) {
-            outcome.failure = QStringLiteral("%1 cannot be created").arg(file.fileName());
+            outcome.failure = RwText::tr("无法创建 %1").arg(file.fileName());
             return outcome;
         }
         if (!PngWriter::Write(file, texture.width, texture.height, rgba, error) || !file.flush()) {
             file.close();
             file.remove(); // a cut-off file must not pass for the texture
-            outcome.failure = QStringLiteral("%1 cannot be written: %2").arg(file.fileName(), error);
+            outcome.failure = RwText::tr("无法写入 %1: %2").arg(file.fileName(), error);
             return outcome;
         }
         file.close();

@@ -4,6 +4,7 @@
 #include "archive/format/RwChunkTypes.h"
 #include "renderware/AsciiName.h"
 #include "renderware/RwReadError.h"
+#include "renderware/RwText.h"
 
 #include <algorithm>
 
@@ -48,19 +49,19 @@ bool FindStruct(const char *data, const RwChunk &chunk, ChunkWalker &children, R
 {
     if (!children.Next()) {
         error = children.status() == ChunkWalker::Status::End
-                    ? QStringLiteral("the texture native at byte %1 holds no struct").arg(chunk.at)
+                    ? RwText::tr("字节 %1 处的贴图中没有结构数据块").arg(chunk.at)
                     : RwReadError::OfWalker(children, data, chunk.End());
         return false;
     }
     body = children.Current();
     if (body.header.type != RwChunkTypes::kStruct) {
-        error = QStringLiteral("the texture native at byte %1 begins with chunk 0x%2, not a struct")
+        error = RwText::tr("字节 %1 处的贴图以数据块 0x%2 开头, 而不是结构数据块")
                     .arg(chunk.at)
                     .arg(body.header.type, 0, 16);
         return false;
     }
     if (body.header.size < 4) {
-        error = QStringLiteral("the texture native at byte %1 runs past its chunk: its struct has %2 bytes")
+        error = RwText::tr("字节 %1 处的贴图超出了它的数据块: 它的结构只有 %2 字节")
                     .arg(chunk.at)
                     .arg(body.header.size);
         return false;
@@ -96,9 +97,7 @@ public:
     bool ReadShared()
     {
         if (size < kSharedHeaderBytes) {
-            error = QStringLiteral(
-                        "the texture native at byte %1 runs past its chunk: its header needs %2 bytes, "
-                        "its struct has %3")
+            error = RwText::tr("字节 %1 处的贴图超出了它的数据块: 它的头部需要 %2 字节, 它的结构只有 %3 字节")
                         .arg(chunkAt)
                         .arg(kRwPcNativeHeaderBytes)
                         .arg(size);
@@ -106,11 +105,11 @@ public:
         }
         native.filterAddressing = ReadUInt32LE(s + 4);
         if (!ReadZeroEndedName(s + 8, 32, native.name)) {
-            error = QStringLiteral("the texture native at byte %1: its name has no zero byte").arg(chunkAt);
+            error = RwText::tr("字节 %1 处的贴图: 它的名称没有结尾的零字节").arg(chunkAt);
             return false;
         }
         if (!ReadZeroEndedName(s + 40, 32, native.mask)) {
-            error = QStringLiteral("%1: its mask name has no zero byte").arg(native.Label());
+            error = RwText::tr("%1: 它的遮罩名称没有结尾的零字节").arg(native.Label());
             return false;
         }
         return true;
@@ -120,7 +119,7 @@ public:
     bool ReadPcHeader()
     {
         if (size < kRwPcNativeHeaderBytes)
-            return RunsPast(QStringLiteral("its header needs %1 bytes, its struct has %2")
+            return RunsPast(RwText::tr("它的头部需要 %1 字节, 它的结构只有 %2 字节")
                                 .arg(kRwPcNativeHeaderBytes)
                                 .arg(size));
         native.rasterFormat = ReadUInt32LE(s + 72);
@@ -132,14 +131,14 @@ public:
         native.rasterType = quint8(s[86]);
         native.compressionOrFlags = quint8(s[87]);
         if (native.width == 0 || native.height == 0) {
-            error = QStringLiteral("%1 claims a size of %2x%3")
+            error = RwText::tr("%1 声称大小为 %2x%3")
                         .arg(native.Label())
                         .arg(native.width)
                         .arg(native.height);
             return false;
         }
         if (native.levelCount == 0) {
-            error = QStringLiteral("%1 claims no levels").arg(native.Label());
+            error = RwText::tr("%1 声称没有任何级别").arg(native.Label());
             return false;
         }
         at = kRwPcNativeHeaderBytes;
@@ -155,7 +154,7 @@ public:
         native.paletteColours = format == TextureFormat::Pal8 ? 256 : 16;
         const qint64 paletteBytes = 4 * native.paletteColours;
         if (size - at < paletteBytes)
-            return RunsPast(QStringLiteral("its palette of %1 bytes at byte %2 of its struct, which has %3")
+            return RunsPast(RwText::tr("它在结构字节 %2 处的 %1 字节调色板, 而结构只有 %3 字节")
                                 .arg(paletteBytes)
                                 .arg(at)
                                 .arg(size));
@@ -170,7 +169,7 @@ public:
         native.levels.reserve(size_t(native.levelCount)); // at most 255
         for (int level = 0; level < native.levelCount; ++level) {
             if (size - at < 4)
-                return RunsPast(QStringLiteral("the size of level %1 at byte %2 of its struct, which has %3")
+                return RunsPast(RwText::tr("它在结构字节 %2 处的第 %1 级大小, 而结构只有 %3 字节")
                                     .arg(level)
                                     .arg(at)
                                     .arg(size));
@@ -178,7 +177,7 @@ public:
             at += 4;
             if (size - at < levelSize)
                 return RunsPast(
-                    QStringLiteral("level %1 claims %2 bytes at byte %3 of its struct, which has %4")
+                    RwText::tr("第 %1 级在结构字节 %3 处声称有 %2 字节, 而结构只有 %4 字节")
                         .arg(level)
                         .arg(levelSize)
                         .arg(at)
@@ -192,7 +191,7 @@ public:
 private:
     bool RunsPast(const QString &what)
     {
-        error = QStringLiteral("%1 runs past its chunk: %2").arg(native.Label(), what);
+        error = RwText::tr("%1 超出了它的数据块: %2").arg(native.Label(), what);
         return false;
     }
 
@@ -293,8 +292,8 @@ QString TextureNative::FormatName() const
         break;
     }
     if (platform == Platform::D3D8 && compressionOrFlags != 0)
-        return QStringLiteral("compression %1").arg(compressionOrFlags);
-    return QStringLiteral("raster 0x%1").arg(rasterFormat, 4, 16, QLatin1Char('0'));
+        return RwText::tr("压缩 %1").arg(compressionOrFlags);
+    return RwText::tr("光栅格式 0x%1").arg(rasterFormat, 4, 16, QLatin1Char('0'));
 }
 
 QString TextureNative::PlatformName() const
@@ -311,7 +310,7 @@ QString TextureNative::PlatformName() const
     case Platform::Other:
         break;
     }
-    return QStringLiteral("platform %1").arg(platformId);
+    return RwText::tr("平台 %1").arg(platformId);
 }
 
 bool TextureNative::HasAlpha() const
@@ -366,7 +365,7 @@ qint64 TextureNative::LevelBytesNeeded(int level) const
 
 QString TextureNative::Label() const
 {
-    return QStringLiteral("texture '%1'").arg(QString::fromUtf8(name));
+    return RwText::tr("贴图 '%1'").arg(QString::fromUtf8(name));
 }
 
 QString TextureNative::LevelShortfall(int level) const
@@ -374,7 +373,7 @@ QString TextureNative::LevelShortfall(int level) const
     const qint64 needed = LevelBytesNeeded(level);
     if (needed < 0 || levels[size_t(level)].size >= needed)
         return QString();
-    return QStringLiteral("%1: level %2 holds %3 bytes, %4x%5 %6 needs %7")
+    return RwText::tr("%1: 第 %2 级只有 %3 字节, %4x%5 %6 需要 %7 字节")
         .arg(Label())
         .arg(level)
         .arg(levels[size_t(level)].size)

@@ -382,7 +382,7 @@ void TestDetailsPane::exportsChosenAndAll()
     QCOMPARE(QImage(path("all/body.png")).pixelColor(1, 0), QColor(0, 0, 255));
     page->ExportAllTo(path("missing"));
     QCOMPARE(page->StatusLine()->text(),
-             QStringLiteral("导出失败：the output folder '%1' cannot be opened").arg(path("missing")));
+             QStringLiteral("导出失败：无法打开输出文件夹 '%1'").arg(path("missing")));
 }
 
 void TestDetailsPane::modelMissingTextures()
@@ -435,28 +435,34 @@ void TestDetailsPane::hostileDictionaries_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("sentence");
+    QTest::addColumn<QString>("reason");
     QTest::addColumn<int>("rows");
     const QByteArray valid = DictionaryOf(CarTextures(9));
     QByteArray pastParent = valid;
     pastParent.replace(12 + 12 + 4 + 4, 4, LE32(0x7FFFFFF0)); // the first native's size
-    QTest::newRow("native past its parent") << pastParent << QStringLiteral("无法读取这个贴图字典：") << 0;
+    QTest::newRow("native past its parent") << pastParent << QStringLiteral("无法读取这个贴图字典：")
+                                            << QStringLiteral("字节 28 处的数据块 0x15 声称有 2147483632 字节, 超出了")
+                                            << 0;
     QTest::newRow("65535 x 65535 claiming 4 GiB")
-        << HugeDictionary() << QStringLiteral("无法读取这个贴图字典：") << 0;
+        << HugeDictionary() << QStringLiteral("无法读取这个贴图字典：")
+        << QStringLiteral("贴图 't' 超出了它的数据块: 第 0 级在结构字节 92 处声称有 4294967295 字节") << 0;
     Native claiming;
     claiming.name = "big";
     claiming.width = claiming.height = 65535;
     claiming.levels = {QByteArray(8, '\0')};
     QTest::newRow("65535 x 65535 in 8 bytes") << DictionaryOf({claiming}) << QStringLiteral("这个贴图字典有问题：")
-                                              << 1;
+                                              << QStringLiteral("贴图 'big': 第 0 级只有 8 字节") << 1;
     QByteArray model = Model({{"body"}});
     model.replace(16, 4, LE32(0x7FFFFFF0)); // the Clump's struct
-    QTest::newRow("model past its parent") << model << QStringLiteral("无法读取这个模型：") << 0;
+    QTest::newRow("model past its parent") << model << QStringLiteral("无法读取这个模型：")
+                                          << QStringLiteral("声称有 2147483632 字节, 超出了") << 0;
 }
 
 void TestDetailsPane::hostileDictionaries()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, sentence);
+    QFETCH(QString, reason);
     QFETCH(int, rows);
     OSTREVALE w;
     Open(w, {{"bad.bin", content}, {"car.txd", DictionaryOf(CarTextures(9))}});
@@ -464,7 +470,11 @@ void TestDetailsPane::hostileDictionaries()
     QVERIFY(!QApplication::activeModalWidget());
     DetailsPane *pane = Pane(w);
     QVERIFY(pane->Problem()->isVisible());
-    QVERIFY2(pane->Problem()->text().startsWith(sentence), qPrintable(pane->Problem()->text()));
+    const QString text = pane->Problem()->text();
+    QVERIFY2(text.startsWith(sentence) && text.contains(reason), qPrintable(text));
+    // The reader's reason in Chinese, not the command line's English.
+    QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("\\b(the|its|is|has|bytes|claims|runs|past)\\b"))),
+             qPrintable(text));
     QCOMPARE(pane->Textures()->List()->rowCount(), rows);
     // The next entry is shown as if nothing happened.
     Select(w, QStringLiteral("car.txd"));

@@ -654,8 +654,8 @@ void TestWindowEditing::checkListsProblems()
     QCOMPARE(answerer.unexpected, 0);
     QCOMPARE(title, QStringLiteral("检查IMG"));
     QCOMPARE(summary, QStringLiteral("检查了 4 个条目, 发现 5 个问题"));
-    QCOMPARE(rows, (QStringList{"0|car.dff|模型的材质使用纹理 wheel, 但 car.txd 中没有",
-                                "1|car.txd|纹理字典记录了 2 个纹理, 实际有 1 个",
+    QCOMPARE(rows, (QStringList{"0|car.dff|模型的材质使用贴图 wheel, 但 car.txd 中没有",
+                                "1|car.txd|贴图字典记录了 2 个贴图, 实际有 1 个",
                                 "2|x.dff|内容类型为 data, 与扩展名不符", "3|X.DFF|与第 2 号条目 x.dff 重名",
                                 "3|X.DFF|内容类型为 data, 与扩展名不符"}));
     QCOMPARE(Progress(w)->windowTitle(), QStringLiteral("正在检查"));

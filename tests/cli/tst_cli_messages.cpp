@@ -195,7 +195,7 @@ void TestCliMessages::translationHoldsEveryEngineText()
     QProcess lupdate;
     lupdate.setWorkingDirectory(QStringLiteral(OSTREVALE_SOURCE_DIR));
     lupdate.start(QStringLiteral(OSTREVALE_LUPDATE),
-                  {"-I", ".", "-locations", "none", "-no-obsolete", "archive", "cli", "-ts", fresh});
+                  {"-I", ".", "-locations", "none", "-no-obsolete", "archive", "renderware", "cli", "-ts", fresh});
     QVERIFY(lupdate.waitForFinished(120000));
     QVERIFY2(lupdate.exitCode() == 0, lupdate.readAllStandardError().constData());
     QString failure;

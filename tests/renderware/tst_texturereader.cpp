@@ -1,6 +1,8 @@
 // The reader against dictionaries and models built from the documented layout:
 // every format decoded to known pixels on both PC platforms, mip levels, the
-// textures of a model, and hostile bytes that must end in a clear error.
+// textures of a model, and hostile bytes that must end in a clear error. The
+// reasons are checked as the command line prints them, through its English
+// translation; the window shows their Chinese source.
 
 #include "RwFixtures.h"
 
@@ -43,6 +45,9 @@ class TestTextureReader : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void reasonsAreChineseUntranslated();
     void decodesFormat_data();
     void decodesFormat();
     void readsHeaderFields_data();
@@ -60,7 +65,35 @@ private slots:
     void modelTextures();
     void hostileModels_data();
     void hostileModels();
+
+private:
+    QTranslator english;
 };
+
+void TestTextureReader::initTestCase()
+{
+    QVERIFY(english.load(QStringLiteral(OSTREVALE_CLI_QM)));
+    QVERIFY(QCoreApplication::installTranslator(&english));
+}
+
+void TestTextureReader::cleanupTestCase()
+{
+    QCoreApplication::removeTranslator(&english);
+}
+
+// Without the command line's translation a reason reads as the window shows it.
+void TestTextureReader::reasonsAreChineseUntranslated()
+{
+    QCoreApplication::removeTranslator(&english);
+    TextureDictionary dictionary;
+    const bool read = dictionary.Read(Chunk(0x16, QByteArray()));
+    QCoreApplication::installTranslator(&english);
+    QVERIFY(!read);
+    QCOMPARE(dictionary.Error(), QStringLiteral("字典中没有结构数据块"));
+    // Translated, the same reason is the command line's.
+    QVERIFY(!dictionary.Read(Chunk(0x16, QByteArray())));
+    QCOMPARE(dictionary.Error(), QStringLiteral("the dictionary holds no struct"));
+}
 
 void TestTextureReader::decodesFormat_data()
 {
@@ -559,5 +592,5 @@ void TestTextureReader::hostileModels()
     QCOMPARE(got, error);
 }
 
-QTEST_APPLESS_MAIN(TestTextureReader)
+QTEST_GUILESS_MAIN(TestTextureReader)
 #include "tst_texturereader.moc"
