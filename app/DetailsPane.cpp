@@ -173,18 +173,12 @@ void DetailsPane::ShowEntry(int position)
     reader->Cancel();
     shownPosition = position;
     ShowProblem(QString());
-    const QString lines = QStringLiteral("名称：%1\n类型：%2\n大小：%3\n偏移：扇区 %4（第 %5 字节）");
-    const auto describe = [&](const QString &kind) {
-        summary->setText(lines.arg(EntryName(entry), kind, SizeText(entry.size))
-                             .arg(entry.offset)
-                             .arg(SectorToBytes(entry.offset)));
-    };
-    describe(QStringLiteral("?"));
+    Describe(position, QStringLiteral("?"));
     QByteArray head;
     if (entry.size > 0 && !ReadEntry(position, kContentHeadBytes, head))
         return;
     const ContentType type = DetectContentType(head, qint64(entry.size) * SECTOR_SIZE);
-    describe(entry.size ? KindText(type) : QStringLiteral("空条目"));
+    Describe(position, entry.size ? KindText(type) : QStringLiteral("空条目"));
     if (entry.size == 0) {
         ShowProblem(QStringLiteral("这个条目大小为 0，没有内容。"));
         return ShowPage(blank);
@@ -193,6 +187,15 @@ void DetailsPane::ShowEntry(int position)
     ShowContent(position, type);
     if (beyond > 0 && problem->text().isEmpty())
         ShowProblem(QStringLiteral("这个条目有 %1 字节在IMG文件的末尾之后，读到的只是它的前一部分。").arg(beyond));
+}
+
+void DetailsPane::Describe(int position, const QString &kind)
+{
+    const IMGDirectoryEntry &entry = img.directory[size_t(position)].entry;
+    summary->setText(QStringLiteral("名称：%1\n类型：%2\n大小：%3\n偏移：扇区 %4（第 %5 字节）")
+                         .arg(EntryName(entry), kind, SizeText(entry.size))
+                         .arg(entry.offset)
+                         .arg(SectorToBytes(entry.offset)));
 }
 
 void DetailsPane::ShowContent(int position, const ContentType &type)
@@ -226,7 +229,7 @@ bool DetailsPane::ReadEntry(int position, qint64 limit, QByteArray &bytes)
         bytes = ArchiveIO::ReadAt(img.imgFile, begin, length, &ok);
         if (ok && bytes.size() == length)
             return true;
-        error = QStringLiteral("reading %1 failed").arg(img.imgFile.fileName());
+        error = QStringLiteral("读取 %1 失败").arg(img.imgFile.fileName());
     }
     ShowProblem(QStringLiteral("无法读取这个条目：%1").arg(error));
     ShowPage(blank);
@@ -328,6 +331,8 @@ void DetailsPane::ShowPlain(int position, const ContentType &type)
     const QByteArray content = EntryText::WithoutPadding(head);
     const bool asText =
         type.kind == ContentType::Kind::Data && EntryText::LooksLikeText(content.left(EntryText::kHexBytes));
+    if (type.kind == ContentType::Kind::Data)
+        Describe(position, asText ? QStringLiteral("文本") : QStringLiteral("数据"));
     text->setFont(asText ? QFont() : QFontDatabase::systemFont(QFontDatabase::FixedFont));
     text->setPlainText(asText ? QString::fromUtf8(content) : EntryText::HexDump(head.left(EntryText::kHexBytes)));
     const qint64 whole = qint64(img.directory[size_t(position)].entry.size) * SECTOR_SIZE;

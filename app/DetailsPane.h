@@ -51,6 +51,8 @@ private:
     void ScheduleRefresh();
     void ShowSelection(const QModelIndexList &rows);
     void ShowEntry(int position);
+    // The summary's lines for the entry at `position`, `kind` saying what it is.
+    void Describe(int position, const QString &kind);
     void ShowContent(int position, const ContentType &type);
     void ShowDictionary(const QByteArray &bytes);
     void ShowModel(int position, const QByteArray &bytes);

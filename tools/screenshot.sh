@@ -7,6 +7,7 @@
 #                                 bar's figures (entries shown, version, space to reclaim)
 #   docs/screenshot-details-texture.png  the details pane: a texture with alpha over the checkerboard
 #   docs/screenshot-details-model.png    the details pane: a model missing two textures
+#   docs/screenshot-details-text.png     the details pane: a text entry
 # Needs xvfb, xauth and imagemagick (import) besides the build packages.
 # Numbers are grouped as the locale in SCREENSHOT_LANG (default zh_CN.UTF-8) does it;
 # Qt takes the number format from LANG even where glibc lacks that locale.
@@ -32,7 +33,7 @@ run() {
         "$build/tools/screenshot/ostrevale_screenshot" "$@"
 }
 
-modes=("${@:-table progress editing details-texture details-model}")
+modes=("${@:-table progress editing details-texture details-model details-text}")
 for mode in ${modes[*]}; do
     mkdir -p "$work/$mode"
     run "$mode" "$work/$mode" "$here/docs/screenshot-$mode.png"

@@ -486,20 +486,29 @@ void TestDetailsPane::textAndHex_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("kind");
     QTest::newRow("item definitions")
-        << QByteArray("objs\r\n1000, car, car, 100, 0\r\nend\r\n") << QStringLiteral("objs\r\n1000, car, car, 100, 0\r\nend\r\n");
-    QTest::newRow("binary") << QByteArray("COLL\x10\x00\x00\x00" "abc\x01", 12)
-                            << QStringLiteral("00000000  43 4f 4c 4c 10 00 00 00  61 62 63 01 00 00 00 00 |COLL....abc.....|\n");
+        << QByteArray("objs\r\n1000, car, car, 100, 0\r\nend\r\n") << QStringLiteral("objs\r\n1000, car, car, 100, 0\r\nend\r\n")
+        << QStringLiteral("文本");
+    QTest::newRow("collision") << QByteArray("COLL\x10\x00\x00\x00" "abc\x01", 12)
+                               << QStringLiteral("00000000  43 4f 4c 4c 10 00 00 00  61 62 63 01 00 00 00 00 |COLL....abc.....|\n")
+                               << QStringLiteral("COLL");
+    QTest::newRow("binary") << QByteArray("\x7f\x45LF\x02\x01", 6)
+                            << QStringLiteral("00000000  7f 45 4c 46 02 01 00 00  00 00 00 00 00 00 00 00 |.ELF............|\n")
+                            << QStringLiteral("数据");
 }
 
 void TestDetailsPane::textAndHex()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, shown);
+    QFETCH(QString, kind);
     OSTREVALE w;
     Open(w, {{"entry.ide", content}});
     Select(w, QStringLiteral("entry.ide"));
     DetailsPane *pane = Pane(w);
+    QVERIFY2(pane->Summary()->text().contains(QStringLiteral("\n类型：") + kind + QLatin1Char('\n')),
+             qPrintable(pane->Summary()->text()));
     QCOMPARE(pane->CurrentPage(), pane->Text());
     QVERIFY(pane->Text()->isReadOnly());
     const QString text = pane->Text()->toPlainText();

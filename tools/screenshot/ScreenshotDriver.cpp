@@ -1,5 +1,7 @@
 // Drives the real editor window the way a user would and photographs the screen
-// with ImageMagick's `import`. Run by tools/screenshot.sh under Xvfb.
+// with ImageMagick's `import`. Run by tools/screenshot.sh under Xvfb, and as a
+// Windows program under Wine by tools/windows/screenshot.sh: there the script
+// photographs the screen when the driver asks it to (OSTREVALE_SCREENSHOT_HANDSHAKE).
 //
 //   ostrevale_screenshot table    WORKDIR OUTPUT.png   a sorted, filtered archive
 //   ostrevale_screenshot progress WORKDIR OUTPUT.png   the progress dialog mid-import
@@ -7,6 +9,9 @@
 //                                                      table, the status bar's figures below
 //   ostrevale_screenshot details-texture WORKDIR OUTPUT.png  a dictionary's texture with alpha
 //   ostrevale_screenshot details-model WORKDIR OUTPUT.png    a model missing two textures
+//   ostrevale_screenshot details-text WORKDIR OUTPUT.png     a text entry
+//   ostrevale_screenshot menu-file|menu-operations|menu-view WORKDIR OUTPUT.png
+//                                                      that menu open on its newest entry
 
 #include "RwFixtures.h"
 #include "app/OSTREVALE.h"
@@ -73,11 +78,36 @@ void Settle(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// Asks the script for the photograph: writes the crop into HANDSHAKE/ready and waits,
+// the window still painting, until the script has written HANDSHAKE/taken.
+bool PhotographByHandshake(const QString &folder, const QString &crop)
+{
+    QDir dir(folder);
+    QFile::remove(dir.filePath(QStringLiteral("taken")));
+    QFile ready(dir.filePath(QStringLiteral("ready.tmp")));
+    if (!ready.open(QIODevice::WriteOnly) || ready.write(crop.toUtf8()) < 0)
+        return false;
+    ready.close();
+    if (!dir.rename(QStringLiteral("ready.tmp"), QStringLiteral("ready")))
+        return false;
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(dir.filePath(QStringLiteral("taken")))) {
+        if (waited.elapsed() > 60000)
+            return false;
+        Settle(50);
+    }
+    return true;
+}
+
 bool Photograph(const QWidget &window, const QString &output)
 {
     QApplication::sync();
     const QRect r = window.frameGeometry();
     const QString crop = QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+    const QString handshake = qEnvironmentVariable("OSTREVALE_SCREENSHOT_HANDSHAKE");
+    if (!handshake.isEmpty())
+        return PhotographByHandshake(handshake, crop);
     return QProcess::execute(QStringLiteral("import"),
                              {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"), crop,
                               QStringLiteral("+repage"), output}) == 0;
@@ -176,6 +206,29 @@ int Editing(OSTREVALE &window, const QString &work, const QString &output)
     return Photograph(window, output) ? 0 : 1;
 }
 
+// Opens the menu `menuName` from the menu bar and rests the mouse on `actionName`,
+// whose status tip then shows on the left of the status bar.
+int OpenMenu(OSTREVALE &window, const QString &work, const QString &output, const char *menuName,
+             const char *actionName)
+{
+    const QString archive = QDir(work).filePath(QStringLiteral("sample.img"));
+    if (!WriteSampleArchive(archive, 400))
+        return 1;
+    window.OpenIMGFile(archive);
+    auto *table = window.findChild<QTableView *>(QStringLiteral("tableView"));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(30, table->verticalHeader()->defaultSectionSize() / 2));
+    Settle(300);
+    auto *menuBar = window.findChild<QMenuBar *>(QStringLiteral("menuBar"));
+    auto *menu = window.findChild<QMenu *>(QString::fromLatin1(menuName));
+    QTest::mouseClick(menuBar, Qt::LeftButton, Qt::NoModifier,
+                      menuBar->actionGeometry(menu->menuAction()).center());
+    Settle(500);
+    menu->setActiveAction(window.findChild<QAction *>(QString::fromLatin1(actionName)));
+    Settle(300);
+    return Photograph(window, output) ? 0 : 1;
+}
+
 // A 64×64 8888 texture: a disc in a rainbow of hues whose alpha falls off to 0
 // at its rim, on a fully transparent ground.
 RwFixtures::Native Decal(const QByteArray &name)
@@ -233,6 +286,11 @@ bool WriteRenderWareArchive(const QString &path)
     return Fixtures::WriteArchive(
         path, 2,
         {{"handling.cfg", "; vehicle handling\nINFERNUS 1500.0 2725.0 1.5\n"},
+         {"infernus.ide", "# 车辆定义\ncars\n"
+                          "411, infernus, infernus, car, INFERNUS, INFERNUS, null, executive, 10, 0, 0, -1, 0.7, 0.7, 0\n"
+                          "415, cheetah, cheetah, car, CHEETAH, CHEETAH, null, executive, 10, 0, 0, -1, 0.7, 0.7, 0\n"
+                          "541, bullet, bullet, car, BULLET, BULLET, null, executive, 10, 0, 0, -1, 0.7, 0.7, 0\n"
+                          "end\n"},
          {"infernus.dff", RwFixtures::Model({{"infernus92body", "infernus92glass"}, {"wheel", "lights"}})},
          {"infernus.txd", DictionaryOf({Stripes("infernus92body", 0xFFC02020, 0xFF801010),
                                         Stripes("infernus92glass", 0xFF6080A0, 0xFF405060)})},
@@ -262,7 +320,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s table|progress|editing|details-texture|details-model WORKDIR OUTPUT.png\n",
+        std::fprintf(stderr, "usage: %s table|progress|editing|details-texture|details-model|details-text|"
+                     "menu-file|menu-operations|menu-view WORKDIR OUTPUT.png\n",
                      argv[0]);
         return 2;
     }
@@ -286,5 +345,13 @@ int main(int argc, char *argv[])
         return Details(window, work, output, QStringLiteral("decals.txd"));
     if (mode == QLatin1String("details-model"))
         return Details(window, work, output, QStringLiteral("infernus.dff"));
+    if (mode == QLatin1String("details-text"))
+        return Details(window, work, output, QStringLiteral("infernus.ide"));
+    if (mode == QLatin1String("menu-file"))
+        return OpenMenu(window, work, output, "menu_file", "action_save_as");
+    if (mode == QLatin1String("menu-operations"))
+        return OpenMenu(window, work, output, "menu_operations", "action_check");
+    if (mode == QLatin1String("menu-view"))
+        return OpenMenu(window, work, output, "menu_view", "action_show_details");
     return 2;
 }
