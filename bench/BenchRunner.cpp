@@ -708,16 +708,28 @@ void Runner::MeasureHistory()
             .arg(Median(bytes)));
 }
 
-// The window's editing at 100,000 entries: the status bar's figures after a change,
-// and a drag of 1,000 entries ready against `cp -r` of the same files.
+// The window's editing at 100,000 entries: a rename through the table's editor, the
+// status bar's figures after a change, and a drag of 1,000 entries ready against
+// `cp -r` of the same files. The renames' directory is put back after each run.
 void Runner::MeasureWindowEditing()
 {
-    std::vector<double> figures, drags, copies;
-    long rssFigures = 0, rssDrag = 0;
+    std::vector<double> renames, sortedRenames, figures, drags, copies;
+    long rssRename = 0, rssFigures = 0, rssDrag = 0;
     const QString scratch = work.filePath(QStringLiteral("drag-copy"));
+    Snapshot snapshot;
+    snapshot.Take(hugePath, huge.directoryBytes + 2048);
     for (int r = 0; r < scale.runs; ++r) {
         Settle();
-        Spawned s = Operation(QStringLiteral("window-figures"), {hugePath});
+        Spawned s = Operation(QStringLiteral("window-rename"), {hugePath});
+        snapshot.Restore();
+        renames.push_back(Median(Values(s, QStringLiteral("time"))));
+        rssRename = std::max(rssRename, s.maxRssKiB);
+        Settle();
+        s = Operation(QStringLiteral("window-rename"), {hugePath, QStringLiteral("sorted")});
+        snapshot.Restore();
+        sortedRenames.push_back(Median(Values(s, QStringLiteral("time"))));
+        Settle();
+        s = Operation(QStringLiteral("window-figures"), {hugePath});
         figures.push_back(Median(Values(s, QStringLiteral("time"))));
         rssFigures = std::max(rssFigures, s.maxRssKiB);
         QDir(scratch).removeRecursively();
@@ -728,6 +740,16 @@ void Runner::MeasureWindowEditing()
         rssDrag = std::max(rssDrag, s.maxRssKiB);
     }
     QDir(scratch).removeRecursively();
+    Row rename{QStringLiteral("window: rename in the table, selection kept"), huge.entries, huge.directoryBytes,
+               Median(renames), QString(), 0, rssRename};
+    rename.showRate = false;
+    JudgeTime(rename, 0.030);
+    rows.push_back(rename);
+    // Without a target: the model's reset sorts every row again.
+    Row sortedRename{QStringLiteral("window: rename in the table sorted by name, selection kept"), huge.entries,
+                     huge.directoryBytes, Median(sortedRenames), QString(), 0, rssRename};
+    sortedRename.showRate = false;
+    rows.push_back(sortedRename);
     Row status{QStringLiteral("window: status bar figures after a change"), huge.entries, huge.directoryBytes,
                Median(figures), QString(), 0, rssFigures};
     status.showRate = false;
@@ -738,8 +760,9 @@ void Runner::MeasureWindowEditing()
     drag.showRate = false;
     JudgeRatio(drag, 0.75);
     rows.push_back(drag);
-    Log(QStringLiteral("window editing: figures %1, drag %2 against cp -r %3")
-            .arg(Duration(Median(figures)), Duration(Median(drags)), Duration(Median(copies))));
+    Log(QStringLiteral("window editing: rename %1 (sorted by name %2), figures %3, drag %4 against cp -r %5")
+            .arg(Duration(Median(renames)), Duration(Median(sortedRenames)), Duration(Median(figures)),
+                 Duration(Median(drags)), Duration(Median(copies))));
 }
 
 void Runner::MeasureRebuild()

@@ -328,6 +328,10 @@ void TestFaults::diskFullDuringDirectoryWrite_data()
     QTest::newRow("version 2, delete") << 2 << "delete";
     QTest::newRow("version 1, rename") << 1 << "rename";
     QTest::newRow("version 2, rename") << 2 << "rename";
+    QTest::newRow("version 1, undo of a rename") << 1 << "undo";
+    QTest::newRow("version 2, undo of a rename") << 2 << "undo";
+    QTest::newRow("version 1, redo of a delete") << 1 << "redo";
+    QTest::newRow("version 2, redo of a delete") << 2 << "redo";
 }
 
 void TestFaults::diskFullDuringDirectoryWrite()
@@ -336,10 +340,19 @@ void TestFaults::diskFullDuringDirectoryWrite()
     QFETCH(int, version);
     QFETCH(QString, operation);
     const QString p = archive(version);
-    const Contents before = Snapshot(p, version);
-    const QStringList files = arcFiles();
     IMGClass img;
     QVERIFY(img.OpenArchive(p));
+    // The change to undo or redo, made while the disk has room.
+    if (operation == "undo")
+        QVERIFY(img.RenameEntry(2, "road.txd"));
+    if (operation == "redo") {
+        img.DeleteEntries({1});
+        img.Undo();
+    }
+    const QString undoText = img.UndoText();
+    const QString redoText = img.RedoText();
+    const Contents before = Snapshot(p, version);
+    const QStringList files = arcFiles();
     SignalLog log(img);
     {
         // Not even three records fit: the directory write fails part way.
@@ -347,8 +360,12 @@ void TestFaults::diskFullDuringDirectoryWrite()
         QVERIFY(limit.active);
         if (operation == "delete")
             img.DeleteEntries({1});
-        else
+        else if (operation == "rename")
             QVERIFY(!img.RenameEntry(2, "road.txd"));
+        else if (operation == "undo")
+            img.Undo();
+        else
+            img.Redo();
     }
     const QString written = version == 1 ? DirPathFor(p) : p;
     QCOMPARE(log.errors(), QStringList{"写入 " + written + " 失败"});
@@ -356,6 +373,15 @@ void TestFaults::diskFullDuringDirectoryWrite()
     QCOMPARE(arcFiles(), files);
     QCOMPARE(VerifyArchive(p, version, before, &img), QString());
     QVERIFY(ArchiveChecker(img).Check().empty());
+    // What failed is still there to undo or redo, and works once the disk has room.
+    QCOMPARE(img.UndoText(), undoText);
+    QCOMPARE(img.RedoText(), redoText);
+    if (operation == "undo" || operation == "redo") {
+        operation == "undo" ? img.Undo() : img.Redo();
+        QVERIFY(ArchiveChecker(img).Check().empty());
+        QCOMPARE(img.directory.size(), size_t(operation == "undo" ? 4 : 3));
+        QCOMPARE(EntryName(img.directory[operation == "undo" ? 2 : 1].entry), QStringLiteral("C.TXD"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFaults)
