@@ -229,6 +229,8 @@ int OpenMenu(OSTREVALE &window, const QString &work, const QString &output, cons
     return Photograph(window, output) ? 0 : 1;
 }
 
+constexpr double kPi = 3.14159265358979323846; // MinGW's <cmath> has no M_PI in strict C++
+
 // A 64×64 8888 texture: a disc in a rainbow of hues whose alpha falls off to 0
 // at its rim, on a fully transparent ground.
 RwFixtures::Native Decal(const QByteArray &name)
@@ -242,7 +244,7 @@ RwFixtures::Native Decal(const QByteArray &name)
         for (int x = 0; x < 64; ++x) {
             const double dx = x - 31.5, dy = y - 31.5;
             const double r = std::sqrt(dx * dx + dy * dy) / 32.0;
-            const QColor c = QColor::fromHsvF(std::fmod(std::atan2(dy, dx) / (2 * M_PI) + 1.0, 1.0), 0.8, 0.95);
+            const QColor c = QColor::fromHsvF(std::fmod(std::atan2(dy, dx) / (2 * kPi) + 1.0, 1.0), 0.8, 0.95);
             const int alpha = r >= 1.0 ? 0 : int(255 * std::min(1.0, (1.0 - r) * 2.5));
             level += char(c.blue());
             level += char(c.green());
