@@ -195,6 +195,51 @@ void Settle()
     QCoreApplication::processEvents();
 }
 
+// Renames through the name cell's editor, each timed from Enter to the renamed row
+// selected again and drawn; `sorted`: in a table sorted by name, where the renamed
+// row moves to the end and every reset of the model sorts it again.
+int WindowRename(OSTREVALE &window, IMGClass &img, const QString &archive, bool sorted, Result &result)
+{
+    window.OpenIMGFile(archive);
+    QTableView *table = Table(window);
+    if (sorted)
+        table->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+    Settle();
+    QAction *rename = window.findChild<QAction *>(QStringLiteral("action_rename"));
+    const int n = int(img.directory.size());
+    for (int k = 0; k < 10; ++k) {
+        table->selectRow(int(qint64(k + 1) * n / 12));
+        Settle();
+        rename->trigger();
+        Settle();
+        QLineEdit *editor = nullptr;
+        for (QLineEdit *e : table->viewport()->findChildren<QLineEdit *>())
+            if (e->isVisible())
+                editor = e;
+        if (!editor)
+            return 1;
+        const QString newName = QStringLiteral("zz_renamed%1.dff").arg(k);
+        editor->setText(newName);
+        const auto renamedRowSelected = [&] {
+            const QModelIndexList rows = table->selectionModel()->selectedRows(0);
+            return rows.size() == 1 && rows.first().data().toString() == newName;
+        };
+        bool done = false;
+        result.Add(QStringLiteral("time"), Seconds([&] {
+                       QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                       QCoreApplication::sendEvent(editor, &enter);
+                       QElapsedTimer waited;
+                       waited.start();
+                       while (!(done = renamedRowSelected()) && waited.elapsed() < 10000)
+                           QCoreApplication::processEvents();
+                       Settle();
+                   }));
+        if (!done || !table->viewport()->rect().intersects(table->visualRect(table->currentIndex())))
+            return 1;
+    }
+    return 0;
+}
+
 // The real window, as the user drives it: open the archive, then the command.
 int WindowOperation(const QString &name, Result &result, const QStringList &args)
 {
@@ -251,46 +296,8 @@ int WindowOperation(const QString &name, Result &result, const QStringList &args
         for (int k = 0; k < 20; ++k)
             result.Add(QStringLiteral("time"), Seconds([&] { figures->Refresh(); }));
     } else if (name == QLatin1String("window-rename")) {
-        // Renames through the name cell's editor, each timed from Enter to the renamed
-        // row selected again and drawn; "sorted": in a table sorted by name, where the
-        // renamed row moves to the end and every reset of the model sorts it again.
-        window.OpenIMGFile(archive);
-        QTableView *table = Table(window);
-        if (args.value(1) == QLatin1String("sorted"))
-            table->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
-        Settle();
-        QAction *rename = window.findChild<QAction *>(QStringLiteral("action_rename"));
-        const int n = int(img->directory.size());
-        for (int k = 0; k < 10; ++k) {
-            table->selectRow(int(qint64(k + 1) * n / 12));
-            Settle();
-            rename->trigger();
-            Settle();
-            QLineEdit *editor = nullptr;
-            for (QLineEdit *e : table->viewport()->findChildren<QLineEdit *>())
-                if (e->isVisible())
-                    editor = e;
-            if (!editor)
-                return 1;
-            const QString newName = QStringLiteral("zz_renamed%1.dff").arg(k);
-            editor->setText(newName);
-            const auto renamedRowSelected = [&] {
-                const QModelIndexList rows = table->selectionModel()->selectedRows(0);
-                return rows.size() == 1 && rows.first().data().toString() == newName;
-            };
-            bool done = false;
-            result.Add(QStringLiteral("time"), Seconds([&] {
-                           QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-                           QCoreApplication::sendEvent(editor, &enter);
-                           QElapsedTimer waited;
-                           waited.start();
-                           while (!(done = renamedRowSelected()) && waited.elapsed() < 10000)
-                               QCoreApplication::processEvents();
-                           Settle();
-                       }));
-            if (!done || !table->viewport()->rect().intersects(table->visualRect(table->currentIndex())))
-                return 1;
-        }
+        if (WindowRename(window, *img, archive, args.value(1) == QLatin1String("sorted"), result) != 0)
+            return 1;
     } else if (name == QLatin1String("window-drag")) {
         // What a drag of `count` entries spread over the directory prepares before the
         // toolkit takes it, and `cp -r` of the same files into `scratch` afterwards.
