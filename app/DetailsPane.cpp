@@ -8,7 +8,6 @@
 #include "archive/IMGClass.h"
 #include "archive/format/ContentType.h"
 #include "archive/format/RwChunkTypes.h"
-#include "archive/io/ArchiveIO.h"
 #include "archive/io/OwnFiles.h"
 #include "renderware/AsciiName.h"
 #include "renderware/EntryBytes.h"
@@ -217,20 +216,8 @@ void DetailsPane::ShowContent(int position, const ContentType &type)
 bool DetailsPane::ReadEntry(int position, qint64 limit, QByteArray &bytes)
 {
     QString error;
-    if (limit < 0) {
-        if (EntryBytes::Read(img, position, bytes, error))
-            return true;
-    } else {
-        const IMGDirectoryEntry &entry = img.directory[size_t(position)].entry;
-        const qint64 begin = SectorToBytes(entry.offset);
-        const qint64 available = std::max<qint64>(0, img.imgFile.size() - begin);
-        const qint64 length = std::min({limit, qint64(entry.size) * SECTOR_SIZE, available});
-        bool ok = true;
-        bytes = ArchiveIO::ReadAt(img.imgFile, begin, length, &ok);
-        if (ok && bytes.size() == length)
-            return true;
-        error = QStringLiteral("读取 %1 失败").arg(img.imgFile.fileName());
-    }
+    if (EntryBytes::Read(img, position, bytes, error, limit))
+        return true;
     ShowProblem(QStringLiteral("无法读取这个条目：%1").arg(error));
     ShowPage(blank);
     return false;

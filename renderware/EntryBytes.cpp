@@ -9,7 +9,7 @@
 
 namespace EntryBytes {
 
-bool Read(IMGClass &img, int position, QByteArray &bytes, QString &error)
+bool Read(IMGClass &img, int position, QByteArray &bytes, QString &error, qint64 limit)
 {
     bytes.clear();
     if (position < 0 || size_t(position) >= img.directory.size()) {
@@ -18,7 +18,9 @@ bool Read(IMGClass &img, int position, QByteArray &bytes, QString &error)
     }
     const IMGDirectoryEntry &entry = img.directory[size_t(position)].entry;
     const qint64 begin = SectorToBytes(entry.offset);
-    const qint64 end = std::min(begin + qint64(entry.size) * SECTOR_SIZE, std::max(begin, img.imgFile.size()));
+    const qint64 whole = qint64(entry.size) * SECTOR_SIZE;
+    const qint64 length = limit < 0 ? whole : std::min(limit, whole);
+    const qint64 end = std::min(begin + length, std::max(begin, img.imgFile.size()));
     if (end - begin > std::numeric_limits<int>::max() / 2) {
         error = RwText::tr("条目的 %1 字节太多, 无法一次读入").arg(end - begin);
         return false;
