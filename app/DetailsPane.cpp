@@ -15,6 +15,7 @@
 #include "renderware/TextureDictionary.h"
 
 #include <QAbstractProxyModel>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QMainWindow>
@@ -66,7 +67,9 @@ DetailsPane::DetailsPane(IMGClass &img, QTableView &table, QWidget *parent)
     , problem(new QLabel)
     , pages(new QStackedWidget)
     , blank(new QWidget)
-    , textures(new TexturePage([&img] { return OwnFiles(img.imgFile, img.version == 1 ? &img.dirFile : nullptr); }))
+    , textures(new TexturePage(
+          [&img] { return OwnFiles(img.imgFile, img.version == 1 ? &img.dirFile : nullptr); },
+          [&img] { return QFileInfo(img.ImgFileName()).absolutePath(); }))
     , model(new ModelPage)
     , text(new QPlainTextEdit)
     , reader(new LatestOnlyRunner(this))

@@ -18,9 +18,11 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-TexturePage::TexturePage(std::function<OwnFiles()> ownFiles, QWidget *parent)
+TexturePage::TexturePage(std::function<OwnFiles()> ownFiles, std::function<QString()> startFolder,
+                         QWidget *parent)
     : QWidget(parent)
     , ownFiles(std::move(ownFiles))
+    , startFolder(std::move(startFolder))
     , model(new TextureListModel(this))
     , list(new QTreeView(this))
     , viewer(new TextureViewer(this))
@@ -170,7 +172,7 @@ void TexturePage::ShowPixel(int x, int y, unsigned rgba)
 void TexturePage::AskAndExport(bool all)
 {
     const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("选择导出贴图存放的文件夹"),
-                                                             QString(), QFileDialog::ShowDirsOnly);
+                                                             startFolder(), QFileDialog::ShowDirsOnly);
     if (!folder.isEmpty())
         ExportTo(folder, all);
 }

@@ -22,8 +22,10 @@ class TexturePage : public QWidget
     Q_OBJECT
 
 public:
-    // `ownFiles` gives the archive's own files, never written by an export.
-    TexturePage(std::function<OwnFiles()> ownFiles, QWidget *parent = nullptr);
+    // `ownFiles` gives the archive's own files, never written by an export;
+    // `startFolder` the folder the export's folder dialog opens in.
+    TexturePage(std::function<OwnFiles()> ownFiles, std::function<QString()> startFolder,
+                QWidget *parent = nullptr);
 
     // Shows `dictionary` and chooses its texture `row` (when there is one).
     void SetDictionary(std::shared_ptr<const TextureDictionary> dictionary, int row = 0);
@@ -49,6 +51,7 @@ private:
     void AskAndExport(bool all);
 
     std::function<OwnFiles()> ownFiles;
+    std::function<QString()> startFolder;
     TextureListModel *model = nullptr;
     QTreeView *list = nullptr;
     TextureViewer *viewer = nullptr;

@@ -4,6 +4,7 @@
 // that change faster than decoding.
 
 #include "ContentFixtures.h"
+#include "ModalAnswerer.h"
 #include "RwFixtures.h"
 #include "TestFolder.h"
 #include "WindowProbe.h"
@@ -383,6 +384,16 @@ void TestDetailsPane::exportsChosenAndAll()
     page->ExportAllTo(path("missing"));
     QCOMPARE(page->StatusLine()->text(),
              QStringLiteral("导出失败：无法打开输出文件夹 '%1'").arg(path("missing")));
+
+    // The button asks for the folder, starting in the archive's own.
+    QVERIFY(QDir(path(".")).mkdir(QStringLiteral("asked")));
+    ModalAnswerer::DialogRecord record;
+    ModalAnswerer answerer({ModalAnswerer::Record(&record, ModalAnswerer::Choose(path("asked")))});
+    w.findChild<QPushButton *>(QStringLiteral("texture_export"))->click();
+    QCOMPARE(answerer.answered, 1);
+    QCOMPARE(record.caption, QStringLiteral("选择导出贴图存放的文件夹"));
+    QCOMPARE(record.directory, QFileInfo(path("a.img")).absolutePath());
+    QCOMPARE(QDir(path("asked")).entryList(QDir::Files), QStringList{"glass.png"});
 }
 
 void TestDetailsPane::modelMissingTextures()
