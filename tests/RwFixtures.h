@@ -185,4 +185,17 @@ inline std::vector<Native> CarTextures(quint32 platform)
     return {body, glass};
 }
 
+// A dictionary of one 65535 × 65535 texture "t" in 8 bytes whose level claims 4 GiB:
+// a reader must refuse it before it allocates anything.
+inline QByteArray HugeDictionary()
+{
+    Native huge;
+    huge.name = "t";
+    huge.width = huge.height = 65535;
+    huge.levels = {QByteArray(8, '\0')};
+    QByteArray body = NativeStructBody(huge);
+    body.replace(88, 4, LE32(0xFFFFFFFF));
+    return Dictionary({Chunk(0x15, Struct(body) + Extension())});
+}
+
 } // namespace RwFixtures

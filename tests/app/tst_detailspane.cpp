@@ -52,18 +52,6 @@ QByteArray Ps2Native(const QByteArray &name)
                            Struct(QByteArray(64, '\0')) + Extension());
 }
 
-// 65535 × 65535 whose level claims 4 GiB.
-QByteArray HugeDictionary()
-{
-    Native huge;
-    huge.name = "t";
-    huge.width = huge.height = 65535;
-    huge.levels = {QByteArray(8, '\0')};
-    QByteArray body = NativeStructBody(huge);
-    body.replace(88, 4, LE32(0xFFFFFFFF));
-    return Dictionary({Chunk(0x15, Struct(body) + Extension())});
-}
-
 DetailsPane *Pane(const OSTREVALE &w)
 {
     return w.findChild<DetailsPane *>(QStringLiteral("dock_details"));

@@ -301,18 +301,11 @@ void TestCliTextures::errors()
     QFETCH(QString, err);
     QFETCH(int, exitCode);
     WriteCarArchive(2, 9);
-    // 65535 × 65535 whose level claims 4 GiB.
-    Native huge;
-    huge.name = "t";
-    huge.width = huge.height = 65535;
-    huge.levels = {QByteArray(8, '\0')};
-    QByteArray body = NativeStructBody(huge);
-    body.replace(88, 4, LE32(0xFFFFFFFF));
     QVERIFY(Fixtures::WriteArchive(path("a.img"), 2,
                                    {{"car.dff", Model({{"body"}})},
                                     {"CAR.TXD", DictionaryOf(CarTextures(9), kSA)},
                                     {"notes.txt", QByteArray("plain text")},
-                                    {"huge.txd", Dictionary({Chunk(0x15, Struct(body) + Extension())})}}));
+                                    {"huge.txd", HugeDictionary()}}));
     const auto before = FolderSnapshot(dir.path());
     const CliResult r = RunCli(dir.path(), args);
     if (!err.isEmpty())
