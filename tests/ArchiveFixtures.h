@@ -186,6 +186,17 @@ inline Contents Snapshot(const QString &imgPath, int version)
     return out;
 }
 
+// Two snapshots with the same entries, names, sizes and bytes, in the same order.
+inline bool SameContents(const Contents &a, const Contents &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].name != b[i].name || a[i].size != b[i].size || a[i].content != b[i].content)
+            return false;
+    return true;
+}
+
 // Checks an archive on disk against the expected entries, in directory order.
 // Also checks that a version 2 directory lies before every entry's data.
 // Returns an empty string when everything matches, else the first difference.

@@ -168,16 +168,6 @@ std::pair<int, Contents> AsTheyLie(const QString &imgPath)
     return {0, Contents()};
 }
 
-bool SameContents(const Contents &a, const Contents &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].name != b[i].name || a[i].size != b[i].size || a[i].content != b[i].content)
-            return false;
-    return true;
-}
-
 // What the engine says of the files as they lie must be what they are: the
 // archive that the next opening leaves (`recovered`, read after it), or not.
 QString CheckFilesAsTheyLie(const std::pair<int, Contents> &asTheyLie, bool saidWhole, int recoveredVersion,

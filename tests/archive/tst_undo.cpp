@@ -55,16 +55,6 @@ std::vector<Record> FixtureRecords(bool full)
     return records;
 }
 
-bool SameContents(const Contents &a, const Contents &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].name != b[i].name || a[i].size != b[i].size || a[i].content != b[i].content)
-            return false;
-    return true;
-}
-
 QString Problems(IMGClass &img)
 {
     const std::vector<ArchiveProblem> problems = ArchiveChecker(img).Check();
