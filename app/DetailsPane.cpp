@@ -52,9 +52,17 @@ QString SizeText(qint64 sectors)
 // The pane's first width beside the table, in pixels.
 constexpr int kInitialWidth = 280;
 
-bool EndsWithTxd(const QString &name)
+// On the name's bytes: a model's selection looks at every entry, and most are no dictionary.
+bool EndsWithTxd(const IMGDirectoryEntry &entry)
 {
-    return name.endsWith(QLatin1String(".txd"), Qt::CaseInsensitive);
+    const int length = EntryNameLength(entry);
+    if (length < 4)
+        return false;
+    const char *end = entry.name + length - 4;
+    for (int i = 0; i < 4; ++i)
+        if (FoldAsciiCase(uchar(end[i])) != uchar(".TXD"[i]))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -258,11 +266,12 @@ void DetailsPane::ShowModel(int position, const QByteArray &bytes)
     const QString own = ModelTextures::DictionaryNameFor(EntryName(img.directory[size_t(position)].entry));
     QStringList dictionaries;
     int chosen = -1;
+    const QByteArray ownName = own.toUtf8();
     for (const IMGDirectoryEntryWrap &wrap : img.directory) {
-        const QString name = EntryName(wrap.entry);
-        if (!EndsWithTxd(name))
+        if (!EndsWithTxd(wrap.entry))
             continue;
-        if (chosen < 0 && SameAsciiName(name.toUtf8(), own.toUtf8()))
+        const QString name = EntryName(wrap.entry);
+        if (chosen < 0 && SameAsciiName(name.toUtf8(), ownName))
             chosen = dictionaries.size();
         dictionaries << name;
     }
